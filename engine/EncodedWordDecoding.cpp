@@ -1,0 +1,104 @@
+#include "EncodedWordDecoding.h"
+
+#include <array>
+#include <cstring>
+
+namespace kotonami {
+namespace {
+
+// Exactly these two prefixes open a word; case is significant, and the
+// encoding letter is the capital "B" in both.
+constexpr std::size_t kPrefixLength = 16;
+constexpr char kPrefixUpper[] = "=?ISO-2022-JP?B?";
+constexpr char kPrefixLower[] = "=?iso-2022-jp?B?";
+static_assert(sizeof kPrefixUpper == kPrefixLength + 1);
+static_assert(sizeof kPrefixLower == kPrefixLength + 1);
+
+// Digit values by byte: 0-63 for the digits, 0 for the pad "=" (it is read
+// as the digit 0 and decoding goes on), kSkip for every other byte.
+constexpr std::uint8_t kSkip = 0xFF;
+constexpr std::array<std::uint8_t, 256> kDigitValue = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(kSkip);
+  for (std::uint8_t value = 0; value < 64; ++value) {
+    table[Base64Alphabet[value]] = value;
+  }
+  table[Base64Alphabet[64]] = 0;
+  return table;
+}();
+
+bool StartsWithPrefix(const std::uint8_t* at, std::size_t available) {
+  return available >= kPrefixLength &&
+         (std::memcmp(at, kPrefixUpper, kPrefixLength) == 0 ||
+          std::memcmp(at, kPrefixLower, kPrefixLength) == 0);
+}
+
+struct Positions {
+  std::size_t read;
+  std::size_t write;
+};
+
+// Decodes the digits of one word, from just past its prefix up to and over
+// its "?=" terminator or to the end of the text. The byte at the returned
+// write position is incomplete (or unwritten): whatever comes next overwrites
+// it, so the bits of an unfinished group are dropped.
+Positions DecodeWord(const std::uint8_t* source, std::size_t len,
+                     Positions at, std::uint8_t* work) {
+  std::size_t r = at.read;
+  std::size_t o = at.write;
+  unsigned group = 0;  // digits of the current group of four seen so far
+  while (r < len) {
+    if (source[r] == '?' && r + 1 < len && source[r + 1] == '=') {
+      return {r + 2, o};
+    }
+    const std::uint8_t v = kDigitValue[source[r++]];
+    if (v == kSkip) continue;  // foreign byte: writes nothing
+    // Four 6-bit digits make three bytes: 111111 112222 222233 333333.
+    switch (group) {
+      case 0:
+        work[o] = static_cast<std::uint8_t>(v << 2);
+        break;
+      case 1:
+        work[o++] |= v >> 4;
+        work[o] = static_cast<std::uint8_t>(v << 4);
+        break;
+      case 2:
+        work[o++] |= v >> 2;
+        work[o] = static_cast<std::uint8_t>(v << 6);
+        break;
+      default:
+        work[o++] |= v;
+        break;
+    }
+    group = (group + 1) & 3;
+  }
+  return {r, o};
+}
+
+}  // namespace
+
+std::size_t DecodeEncodedWords(const std::uint8_t* source, std::size_t len,
+                               std::uint8_t* work) {
+  Positions at{0, 0};
+  while (at.read < len) {
+    // Every prefix starts with "=": copy the run before the next one whole.
+    const void* found = std::memchr(source + at.read, '=', len - at.read);
+    const std::size_t next =
+        found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - source)
+              : len;
+    std::memcpy(work + at.write, source + at.read, next - at.read);
+    at.write += next - at.read;
+    at.read = next;
+    if (at.read == len) break;
+
+    if (StartsWithPrefix(source + at.read, len - at.read)) {
+      at = DecodeWord(source, len, {at.read + kPrefixLength, at.write}, work);
+    } else {
+      work[at.write++] = source[at.read++];
+    }
+  }
+  work[at.write] = 0;
+  return at.write;
+}
+
+}  // namespace kotonami

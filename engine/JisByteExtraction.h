@@ -1,0 +1,41 @@
+// Stage 2: collects the JIS code bytes of the decoded text into one bare run
+// behind the alignment sentinel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kotonami {
+
+// The byte stored at JisBuffer position 0. Pair alignment may make it the row
+// byte of the first pair: a lost hiragana row byte comes back that way.
+inline constexpr std::uint8_t kSentinel = 0x24;  // "$"
+
+enum class Mode : std::uint8_t { Roman, Kanji };
+
+// The extraction state that RestoreText sets up and only stage 2 changes.
+struct ExtractionState {
+  Mode mode = Mode::Roman;
+  int passesLeft = 2;
+};
+
+struct JisCode {
+  std::uint8_t row;
+  std::uint8_t cell;
+  friend bool operator==(const JisCode&, const JisCode&) = default;
+};
+
+// Shift_JIS lead and trail byte to a JIS code, by byte arithmetic that wraps
+// modulo 256. The standard mapping for every JIS X 0208 code; defined for
+// every pair of bytes.
+JisCode SjisToJis(std::uint8_t lead, std::uint8_t trail);
+
+// Reads work[0, scanEnd], where work[scanEnd] is a NUL, and writes jis:
+// the sentinel at 0, the collected bytes from 1, a NUL after them.
+// Returns n, the number of collected bytes (jis[n + 1] is the NUL).
+// jis must hold scanEnd + 2 bytes.
+std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
+                            bool HalfWidthExclusive, ExtractionState& state,
+                            std::uint8_t* jis);
+
+}  // namespace kotonami

@@ -1,0 +1,28 @@
+// The restore engine: turns garbled Japanese mail text back into Shift_JIS.
+//
+// RestoreText is a pure function of its two arguments. It allocates its
+// working buffers for the one call and keeps nothing between calls.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kotonami {
+
+// Capacity in bytes of each working buffer for the texts the window takes;
+// longer texts get buffers sized to the text (L + 2 bytes).
+inline constexpr std::size_t BufferSize = 32700;
+
+// Restores the Japanese two-byte characters found in `text` (Shift_JIS bytes)
+// and returns them as Shift_JIS, one run of two-byte codes.
+//
+// HalfWidthExclusive true: the characters come from the 7-bit bytes of the
+// text's kanji runs (ISO-2022-JP, also with ESC lost or shown as "^[").
+// false: from the Shift_JIS two-byte characters of the text, also where a line
+// break splits a lead byte from its trail byte.
+//
+// A NUL byte in `text` ends the text there. The result never holds a NUL.
+std::string RestoreText(std::string_view text, bool HalfWidthExclusive);
+
+}  // namespace kotonami

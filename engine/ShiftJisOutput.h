@@ -1,0 +1,31 @@
+// Stages 3 and 4: decide where the two-byte codes of the JIS run begin, then
+// convert them pair by pair to Shift_JIS.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kotonami {
+
+struct SjisCode {
+  std::uint8_t lead;
+  std::uint8_t trail;
+  friend bool operator==(const SjisCode&, const SjisCode&) = default;
+};
+
+// A JIS row and cell byte to Shift_JIS, by byte arithmetic that wraps modulo
+// 256. The standard mapping for every JIS X 0208 code; defined for every pair.
+SjisCode JisToSjis(std::uint8_t row, std::uint8_t cell);
+
+// jis[0, size) is the sentinel and the collected run (no NUL inside).
+// Returns the position of the first pair's row byte: 1, or 0 when the votes
+// of the "$" and "%" bytes say the sentinel is a lost row byte.
+std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size);
+
+// Converts the pairs of jis[start, size) in place and writes them to out,
+// followed by a NUL. Returns the length of the result: the bytes before the
+// first NUL of out. out must hold size + 1 bytes.
+std::size_t WriteShiftJis(std::uint8_t* jis, std::size_t size,
+                          std::size_t start, std::uint8_t* out);
+
+}  // namespace kotonami
