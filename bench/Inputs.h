@@ -1,0 +1,222 @@
+// Texts of each kind of damage the filter repairs, made to any length from a
+// fixed seed, so that the benchmark and the side-by-side comparison with other
+// filters time exactly the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kotonami::bench {
+
+// A small deterministic generator (splitmix64): the same seed gives the same
+// text with every compiler and standard library.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+
+  // A number in [low, high].
+  unsigned Between(unsigned low, unsigned high) {
+    return low + static_cast<unsigned>(Next() % (high - low + 1));
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+struct Jis {
+  std::uint8_t row;
+  std::uint8_t cell;
+};
+
+// A JIS X 0208 character as Japanese mail holds them: mostly hiragana (row
+// 0x24), some katakana (row 0x25) and kanji (rows 0x30-0x4F).
+inline Jis JapaneseCharacter(Random& random) {
+  const unsigned pick = random.Between(0, 9);
+  if (pick < 6) return {0x24, static_cast<std::uint8_t>(random.Between(0x21, 0x73))};
+  if (pick < 7) return {0x25, static_cast<std::uint8_t>(random.Between(0x21, 0x76))};
+  return {static_cast<std::uint8_t>(random.Between(0x30, 0x4F)),
+          static_cast<std::uint8_t>(random.Between(0x21, 0x7E))};
+}
+
+// `count` characters as bare JIS bytes, row byte first.
+inline std::string JisRun(Random& random, unsigned count) {
+  std::string run;
+  for (unsigned i = 0; i < count; ++i) {
+    const Jis c = JapaneseCharacter(random);
+    run += static_cast<char>(c.row);
+    run += static_cast<char>(c.cell);
+  }
+  return run;
+}
+
+// The standard JIS X 0208 to Shift_JIS mapping, for making Shift_JIS text.
+inline void AppendShiftJis(std::string& out, Jis c) {
+  const unsigned row = c.row - 0x21u;  // 0-93
+  const unsigned cell = c.cell - 0x21u;
+  const unsigned lead = row / 2 + (row < 62 ? 0x81 : 0xC1);
+  unsigned trail = (row % 2 == 0) ? cell + 0x40 : cell + 0x9F;
+  if (row % 2 == 0 && trail >= 0x7F) ++trail;  // 0x7F is no trail byte
+  out += static_cast<char>(lead);
+  out += static_cast<char>(trail);
+}
+
+inline std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t group = (std::uint8_t(bytes[i]) << 16) |
+                                (std::uint8_t(bytes[i + 1]) << 8) |
+                                std::uint8_t(bytes[i + 2]);
+    out += kDigits[group >> 18];
+    out += kDigits[(group >> 12) & 63];
+    out += kDigits[(group >> 6) & 63];
+    out += kDigits[group & 63];
+  }
+  if (i + 1 == bytes.size()) {
+    const std::uint32_t group = std::uint8_t(bytes[i]) << 16;
+    out += kDigits[group >> 18];
+    out += kDigits[(group >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == bytes.size()) {
+    const std::uint32_t group =
+        (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8);
+    out += kDigits[group >> 18];
+    out += kDigits[(group >> 12) & 63];
+    out += kDigits[(group >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+inline constexpr std::string_view kAsciiWords[] = {
+    "Re:", "Fw:", "meeting", "2026", "report", "OK", "(draft)", "v1.2",
+    "minutes", "schedule", "-", "...", "[info]", "agenda", "10:30", "ML"};
+
+inline std::string_view AsciiWord(Random& random) {
+  return kAsciiWords[random.Between(0, std::size(kAsciiWords) - 1)];
+}
+
+// Mail header lines whose ISO-2022-JP encoded words no reader decoded:
+// "Subject: =?ISO-2022-JP?B?GyRC...GyhC?=" CR LF, long subjects folded onto
+// continuation lines of one word each, as mail software writes them.
+inline std::string EncodedWordHeaders(std::size_t size, std::uint64_t seed = 1) {
+  static constexpr std::string_view kFields[] = {"Subject: ", "From: ",
+                                                 "To: ", "Cc: "};
+  Random random(seed);
+  std::string text;
+  while (text.size() < size) {
+    text += kFields[random.Between(0, 3)];
+    const unsigned words = random.Between(1, 3);
+    for (unsigned w = 0; w < words; ++w) {
+      if (w > 0) text += "\r\n ";
+      // At most 20 characters: 46 bytes of JIS, so the word stays within
+      // the 75 characters a header word may take.
+      const std::string jis = "\x1B$B" + JisRun(random, random.Between(4, 20)) + "\x1B(B";
+      text += random.Between(0, 3) == 0 ? "=?iso-2022-jp?B?" : "=?ISO-2022-JP?B?";
+      text += Base64(jis);
+      text += "?=";
+    }
+    if (random.Between(0, 2) == 0) text += " <user@example.jp>";
+    text += "\r\n";
+  }
+  text.resize(size);
+  return text;
+}
+
+// ISO-2022-JP text whose ESC bytes were lost, "$B...(B", or that shows them
+// as `escape` ("^[" for the caret form), mixed with ASCII words, lines
+// ending in CR LF.
+inline std::string JisWithAscii(std::size_t size, std::string_view escape,
+                                std::uint64_t seed) {
+  Random random(seed);
+  std::string text;
+  std::size_t lineStart = 0;
+  while (text.size() < size) {
+    if (random.Between(0, 2) == 0) {
+      text += AsciiWord(random);
+    } else {
+      text += escape;
+      text += "$B";
+      text += JisRun(random, random.Between(2, 16));
+      text += escape;
+      text += "(B";
+    }
+    if (text.size() - lineStart >= 60) {
+      text += "\r\n";
+      lineStart = text.size();
+    } else {
+      text += ' ';
+    }
+  }
+  text.resize(size);
+  return text;
+}
+
+inline std::string EscLostJis(std::size_t size, std::uint64_t seed = 2) {
+  return JisWithAscii(size, "", seed);
+}
+
+inline std::string CaretJis(std::size_t size, std::uint64_t seed = 3) {
+  return JisWithAscii(size, "^[", seed);
+}
+
+// Shift_JIS text with some ASCII, wrapped every 76 bytes with CR LF whatever
+// stands there, so that line breaks split two-byte characters.
+inline std::string SplitShiftJis(std::size_t size, std::uint64_t seed = 4) {
+  Random random(seed);
+  std::string flat;
+  while (flat.size() < size) {
+    if (random.Between(0, 7) == 0) {
+      flat += AsciiWord(random);
+      flat += ' ';
+    } else {
+      AppendShiftJis(flat, JapaneseCharacter(random));
+    }
+  }
+  std::string text;
+  text.reserve(size + size / 38 + 2);
+  for (std::size_t i = 0; i < flat.size() && text.size() < size; i += 76) {
+    text.append(flat, i, 76);
+    text += "\r\n";
+  }
+  text.resize(size);
+  return text;
+}
+
+// Bytes 0x01-0xFF uniformly: NUL would end the text at once.
+inline std::string RandomBytes(std::size_t size, std::uint64_t seed = 5) {
+  Random random(seed);
+  std::string text(size, '\0');
+  for (char& byte : text) byte = static_cast<char>(random.Between(1, 255));
+  return text;
+}
+
+// The kinds by name, with the mode that repairs each (HalfWidthExclusive).
+struct Kind {
+  std::string_view name;
+  std::string (*make)(std::size_t size, std::uint64_t seed);
+  std::uint64_t seed;
+  bool halfWidthExclusive;
+};
+
+inline constexpr Kind kKinds[] = {
+    {"encoded-words", EncodedWordHeaders, 1, true},
+    {"esc-lost-jis", EscLostJis, 2, true},
+    {"caret-jis", CaretJis, 3, true},
+    {"split-shift-jis", SplitShiftJis, 4, false},
+    {"random-x", RandomBytes, 5, true},
+    {"random", RandomBytes, 5, false},
+};
+
+}  // namespace kotonami::bench
