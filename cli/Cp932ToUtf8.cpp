@@ -1,0 +1,59 @@
+#include "Cp932ToUtf8.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <system_error>
+
+namespace kotonami::cli {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+struct IconvCloser {
+  void operator()(iconv_t cd) const { iconv_close(cd); }
+};
+using Converter = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
+
+Converter OpenCp932ToUtf8() {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    throw std::system_error(errno, std::generic_category(), "iconv CP932 to UTF-8");
+  }
+  return Converter(cd);
+}
+
+}  // namespace
+
+std::string Cp932ToUtf8(std::string_view cp932) {
+  const Converter converter = OpenCp932ToUtf8();
+  std::string utf8;
+  utf8.reserve(cp932.size() + cp932.size() / 2);  // two bytes become three
+
+  // iconv's interface takes a non-const input pointer but never writes through it.
+  char* in = const_cast<char*>(cp932.data());
+  std::size_t inLeft = cp932.size();
+  std::array<char, 64 * 1024> chunk;
+  while (inLeft > 0) {
+    char* out = chunk.data();
+    std::size_t outLeft = chunk.size();
+    const std::size_t done = iconv(converter.get(), &in, &inLeft, &out, &outLeft);
+    const int error = (done == static_cast<std::size_t>(-1)) ? errno : 0;
+    utf8.append(chunk.data(), out);
+    // EILSEQ: no CP932 character starts here. EINVAL: the text ends inside a
+    // character, which can only be a lone lead byte. Either way one byte is
+    // replaced and the rest converted. E2BIG: the chunk is full, go on.
+    if (error == EILSEQ || error == EINVAL) {
+      utf8 += kReplacement;
+      ++in;
+      --inLeft;
+    } else if (error != 0 && error != E2BIG) {
+      throw std::system_error(error, std::generic_category(), "iconv CP932 to UTF-8");
+    }
+  }
+  return utf8;
+}
+
+}  // namespace kotonami::cli

@@ -1,0 +1,16 @@
+// Shift_JIS as Windows writes it (code page 932) to UTF-8, for reading the
+// result in a terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kotonami::cli {
+
+// Converts with the system's iconv. Each byte that does not start a CP932
+// character (0x80, 0xA0, 0xFD-0xFF, a lead byte without a fitting trail byte,
+// also at the end) becomes U+FFFD, and conversion goes on at the next byte:
+// no byte is dropped unseen. Throws std::system_error if iconv lacks CP932.
+std::string Cp932ToUtf8(std::string_view cp932);
+
+}  // namespace kotonami::cli

@@ -1,0 +1,86 @@
+// kotonami-cli: restores garbled Japanese mail text read from a file or a
+// pipe and writes the restored characters to standard output.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "CommandLine.h"
+#include "Cp932ToUtf8.h"
+#include "FileIo.h"
+#include "RestoreText.h"
+
+namespace {
+
+using namespace kotonami::cli;
+
+constexpr int kExitOk = 0;
+constexpr int kExitWriteFailed = 1;
+constexpr int kExitBadUse = 2;  // bad arguments or an input that cannot be read
+
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "kotonami-cli: %s\n", message.c_str());
+}
+
+std::string InputName(const std::string& file) {
+  return file == "-" ? "standard input" : file;
+}
+
+// The text ends at its first NUL; says so, since the rest is ignored.
+std::string_view TextBeforeNul(std::string_view input) {
+  const std::size_t nul = input.find('\0');
+  if (nul == std::string_view::npos) return input;
+  Complain("warning: NUL byte at offset " + std::to_string(nul) +
+           ": the text ends there");
+  return input.substr(0, nul);
+}
+
+// Writes `bytes` as the program's whole output. Standard output is closed
+// here so that an error the system reports late still changes the exit code.
+int WriteOutput(std::string_view bytes) {
+  int error = WriteAll(STDOUT_FILENO, bytes);
+  const int closeError = CloseOutput(STDOUT_FILENO);
+  if (error == 0) error = closeError;
+  if (error == 0) return kExitOk;
+  Complain(std::string("cannot write to standard output: ") + std::strerror(error));
+  return kExitWriteFailed;
+}
+
+int Restore(const Options& options) {
+  std::string result;
+  {
+    const Input input = ReadInput(options.file);
+    if (input.error != 0) {
+      Complain(InputName(options.file) + ": " + std::strerror(input.error));
+      return kExitBadUse;
+    }
+    result = kotonami::RestoreText(TextBeforeNul(input.bytes),
+                                   options.HalfWidthExclusive);
+  }  // the input is released before the UTF-8 copy is made
+  if (options.utf8) result = Cp932ToUtf8(result) + "\n";
+  return WriteOutput(result);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed pipe must show as a failed write, not end the program silently.
+  std::signal(SIGPIPE, SIG_IGN);
+  const Options options = ParseCommandLine(argc, argv);
+  switch (options.command) {
+    case Command::Help:
+      return WriteOutput(Usage());
+    case Command::Version:
+      return WriteOutput(VersionLine());
+    case Command::BadUse:
+      Complain(options.problem);
+      std::fputs(std::string(Usage()).c_str(), stderr);
+      return kExitBadUse;
+    case Command::Restore:
+      break;
+  }
+  return Restore(options);
+}
