@@ -10,18 +10,20 @@ jobs=$(nproc)
 configure() {  # configure BUILD_DIR [cmake options...]
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -Wno-dev "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
 }
 
 echo "== fuzzing RestoreText (clang, libFuzzer) =="
 CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKOTONAMI_FUZZERS=ON -DKOTONAMI_UI=OFF -DKOTONAMI_TESTS=OFF
+  -DKOTONAMI_FUZZERS=ON -DKOTONAMI_SANITIZE=ON -DKOTONAMI_UI=OFF -DKOTONAMI_TESTS=OFF
+cmake --build build-fuzz -j "$jobs" --target restore_text_fuzzer
 ctest --test-dir build-fuzz --output-on-failure
 
 echo "== engine and filter under AddressSanitizer and UndefinedBehaviorSanitizer =="
 configure build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOTONAMI_SANITIZE=ON -DKOTONAMI_UI=OFF
+cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 echo "== all tests =="
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"

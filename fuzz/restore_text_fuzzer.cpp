@@ -1,0 +1,39 @@
+// Feeds any bytes to RestoreText, in both modes, and checks what holds of
+// every result. The first byte chooses the mode; the rest is the text.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "RestoreText.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, std::string_view text, bool halfWidthExclusive) {
+  std::fprintf(stderr, "%s (half-width exclusive: %d) for the %zu-byte text:\n", what,
+               halfWidthExclusive, text.size());
+  for (unsigned char byte : text) std::fprintf(stderr, "%02X ", byte);
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const bool halfWidthExclusive = data[0] & 1;
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string result = kotonami::RestoreText(text, halfWidthExclusive);
+
+  // The text ends at its first NUL; the result holds at most one byte for
+  // each byte of it and the sentinel, and never a NUL.
+  const std::size_t length = std::min(text.find('\0'), text.size());
+  if (result.size() > length + 1) Fail("result longer than the text allows", text, halfWidthExclusive);
+  if (result.find('\0') != std::string::npos) Fail("NUL in the result", text, halfWidthExclusive);
+  if (kotonami::RestoreText(text, halfWidthExclusive) != result) {
+    Fail("second call differs", text, halfWidthExclusive);
+  }
+  return 0;
+}
