@@ -1,0 +1,38 @@
+// Runs a program as a child process with given arguments and standard input,
+// and collects what it wrote and how it ended.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kotonami::cli_test {
+
+// Where the child's standard output goes.
+enum class Stdout {
+  Captured,    // a pipe read into Outcome::out
+  ClosedPipe,  // a pipe whose reading end is closed before the child writes
+  DevFull,     // /dev/full: every write fails with ENOSPC
+};
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int exitCode = -1;     // 128 + N when signal N ended the child
+  long peakRssKib = 0;  // the child's peak resident memory
+};
+
+// Starts `program` with `args`, feeds it `input` on standard input and waits
+// for it. SIGPIPE starts at its default action in the child, whatever the
+// test process does with it.
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+               std::string_view input = {}, Stdout out = Stdout::Captured);
+
+// RunProgram on the kotonami-cli under test.
+Outcome RunCli(const std::vector<std::string>& args, std::string_view input = {},
+           Stdout out = Stdout::Captured);
+
+// "82 C6 0A" style, for failure messages about bytes.
+std::string Hex(std::string_view bytes);
+
+}  // namespace kotonami::cli_test

@@ -1,0 +1,300 @@
+// The filter's contract, checked on the built executable: the exact bytes it
+// writes, how it reads its input, and how it ends on every kind of bad use.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RunCli.h"
+
+namespace kotonami::cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// A Subject line whose encoded word holds ESC $B "$H$$$&" ESC (B: という.
+const std::string kHeader = "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=";
+const std::string kToiuSjis = "\x82\xC6\x82\xA2\x82\xA4";
+const std::string kToiuUtf8 = "\xE3\x81\xA8\xE3\x81\x84\xE3\x81\x86";
+const std::string kReplacementUtf8 = "\xEF\xBF\xBD";  // U+FFFD
+
+// Every test gets its own folder for the files it hands to the filter.
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kotonami-cli-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) {
+      fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+      fs::remove_all(dir_);
+    }
+  }
+
+  std::string WriteFile(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  fs::path dir_;
+};
+
+struct RestoreCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string text;
+  std::string want;  // the whole of standard output
+};
+
+const RestoreCase kRestoreCases[] = {
+    {"encoded word, -x", {"-x"}, kHeader, kToiuSjis},
+    {"encoded word, long option", {"--half-width-exclusive"}, kHeader, kToiuSjis},
+    // Without -x only Shift_JIS two-byte characters count; the header has none.
+    {"encoded word without -x gives nothing", {}, kHeader, ""},
+    {"caret-form JIS, -x", {"-x"}, "^[$B$H$$$&^[(B", kToiuSjis},
+    {"Shift_JIS split by CR LF", {}, "\x82\r\n\xA0", "\x82\xA0"},
+    {"Shift_JIS split by CR LF, trailing line break", {}, "\x82\xC6\x82\r\n\xA2\x82\xA4\n",
+     kToiuSjis},
+    {"--utf8 adds one line break", {"-x", "--utf8"}, kHeader, kToiuUtf8 + "\n"},
+    {"--utf8 on an empty result", {"--utf8"}, kHeader, "\n"},
+    // JIS pair 0x21 0xE0 converts to 0x81 0x00: the result is the lone lead
+    // byte 0x81, which no CP932 character is.
+    {"lone lead byte as bytes", {"-x"}, "!\xE0", "\x81"},
+    {"lone lead byte in UTF-8", {"-x", "--utf8"}, "!\xE0", kReplacementUtf8 + "\n"},
+    {"empty input", {}, "", ""},
+    {"empty input, --utf8", {"-x", "--utf8"}, "", "\n"},
+};
+
+// The same text gives the same bytes however it is handed over.
+enum class Source { Stdin, File, Dash, FileAfterDoubleDash };
+
+const char* SourceName(Source source) {
+  switch (source) {
+    case Source::Stdin: return "standard input";
+    case Source::File: return "FILE";
+    case Source::Dash: return "\"-\"";
+    case Source::FileAfterDoubleDash: return "-- FILE";
+  }
+  return "?";
+}
+
+TEST_F(CliTest, RestoresTextFromEverySource) {
+  const std::string path = WriteFile("text", "");
+  for (const RestoreCase& c : kRestoreCases) {
+    WriteFile("text", c.text);
+    for (const Source source : {Source::Stdin, Source::File, Source::Dash,
+                                Source::FileAfterDoubleDash}) {
+      std::vector<std::string> args = c.options;
+      std::string input;
+      switch (source) {
+        case Source::Stdin: input = c.text; break;
+        case Source::File: args.push_back(path); break;
+        case Source::Dash: args.push_back("-"); input = c.text; break;
+        case Source::FileAfterDoubleDash: args.insert(args.end(), {"--", path}); break;
+      }
+      SCOPED_TRACE(c.name + ", from "s + SourceName(source));
+      const Outcome run = RunCli(args, input);
+      EXPECT_EQ(Hex(run.out), Hex(c.want));
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.exitCode, 0);
+    }
+  }
+}
+
+TEST_F(CliTest, OptionsMayFollowTheFile) {
+  const Outcome run = RunCli({WriteFile("header", kHeader), "--utf8", "-x"});
+  EXPECT_EQ(run.out, kToiuUtf8 + "\n");
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST_F(CliTest, NulEndsTheTextWithAWarning) {
+  // What follows the NUL would add あ if it were read.
+  const std::string after = "=?ISO-2022-JP?B?GyRCJCIbKEI=?=";
+  struct {
+    std::string text;
+    std::string want;
+    const char* offset;
+  } cases[] = {
+      {kHeader + '\0' + after, kToiuSjis, "offset 43"},
+      {'\0' + after, "", "offset 0"},
+      {kHeader + '\0' + '\0', kToiuSjis, "offset 43"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Hex(c.text));
+    const Outcome run = RunCli({"-x"}, c.text);
+    EXPECT_EQ(Hex(run.out), Hex(c.want));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err.rfind("kotonami-cli: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.offset), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the text ends there"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  }
+}
+
+// Megabytes of text, far past the window's buffer, are restored whole from a
+// pipe and from a file.
+TEST_F(CliTest, RestoresLargeInputWhole) {
+  struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string unit;
+    std::string wantUnit;
+  } cases[] = {
+      {"Shift_JIS split by line breaks", {}, "\x82\r\n\xA0", "\x82\xA0"},
+      {"header lines", {"-x"}, kHeader + "\r\n", kToiuSjis},
+  };
+  constexpr std::size_t kSize = 8 << 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text, want;
+    while (text.size() < kSize) {
+      text += c.unit;
+      want += c.wantUnit;
+    }
+    std::vector<std::string> fromFile = c.options;
+    fromFile.push_back(WriteFile("large", text));
+    for (const Outcome& run : {RunCli(c.options, text), RunCli(fromFile)}) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.out.size(), want.size());
+      EXPECT_TRUE(run.out == want) << "output differs from the repeated unit";
+    }
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Reading, restoring and writing keep a few copies of the text at most.
+// (AddressSanitizer's own bookkeeping would swamp the measure.)
+TEST_F(CliTest, PeakMemoryStaysWithinAFewTimesTheInput) {
+  const std::size_t size = 32 << 20;
+  std::string text;
+  text.reserve(size);
+  while (text.size() < size) text += "\x82\xA0\r\n";
+  const long inputKib = static_cast<long>(text.size() / 1024);
+  for (const Outcome& run : {RunCli({"--utf8"}, text), RunCli({"--utf8", WriteFile("big", text)})}) {
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_LT(run.peakRssKib, 6 * inputKib) << "input " << inputKib << " KiB";
+  }
+}
+#endif
+
+TEST_F(CliTest, HelpAndVersion) {
+  const Outcome help = RunCli({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: kotonami-cli [-x|--half-width-exclusive] [--utf8] [FILE]\n", 0), 0u)
+      << help.out;
+
+  const Outcome version = RunCli({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out, "kotonami-cli " KOTONAMI_VERSION "\n");
+}
+
+// Each example in --help, run as a shell command line, restores という: the
+// examples show what they say.
+TEST_F(CliTest, HelpExamplesRestoreWhatTheySay) {
+  const std::string help = RunCli({"--help"}).out;
+  int examples = 0;
+  for (std::size_t start = 0, end; start < help.size(); start = end + 1) {
+    end = help.find('\n', start);
+    std::string line = help.substr(start, end - start);
+    const std::size_t pipe = line.find("| kotonami-cli");
+    if (pipe == std::string::npos) continue;
+    ++examples;
+    line.replace(pipe + 2, std::string("kotonami-cli").size(), "'" KOTONAMI_CLI_PATH "'");
+    SCOPED_TRACE(line);
+    const Outcome run = RunProgram("/bin/bash", {"-c", line});
+    EXPECT_EQ(run.out, kToiuUtf8 + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
+  }
+  EXPECT_EQ(examples, 3) << help;  // one for each kind of damage
+}
+
+struct BadUseCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string wantInErr;
+  bool wantUsage;
+};
+
+TEST_F(CliTest, BadUseExitsTwoWithAMessageAndNoOutput) {
+  const std::string missing = (dir_ / "missing.txt").string();
+  const std::string one = WriteFile("one", kHeader);
+  const std::string two = WriteFile("two", kHeader);
+  const BadUseCase cases[] = {
+      {"missing file", {"-x", missing}, missing + ": No such file or directory", false},
+      {"folder", {"-x", dir_.string()}, dir_.string() + ": Is a directory", false},
+      {"-x after -- is a file name", {"--", "-x"}, "-x: No such file or directory", false},
+      {"unknown long option", {"--bogus", one}, "invalid option '--bogus'", true},
+      {"unknown short option", {"-xq", one}, "invalid option '-q'", true},
+      {"argument to a plain option", {"--utf8=yes", one}, "invalid option '--utf8=yes'", true},
+      {"two files", {"-x", one, two}, "more than one FILE", true},
+  };
+  for (const BadUseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = RunCli(c.args, kHeader);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(Hex(run.out), "");
+    EXPECT_EQ(run.err.rfind("kotonami-cli: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.wantInErr), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Usage: kotonami-cli") != std::string::npos, c.wantUsage) << run.err;
+  }
+}
+
+// A file without read permission. Root reads any file regardless of its mode
+// bits, but the kernel refuses even root the write-only sysctl files.
+TEST_F(CliTest, UnreadableFileExitsTwo) {
+  std::string path;
+  if (geteuid() != 0) {
+    path = WriteFile("secret", kHeader);
+    fs::permissions(path, fs::perms::none);
+  } else {
+    path = "/proc/sys/vm/drop_caches";
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd >= 0) close(fd);
+    if (fd >= 0 || errno != EACCES) GTEST_SKIP() << "no file here that root cannot read";
+  }
+  const Outcome run = RunCli({"-x", path});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "kotonami-cli: " + path + ": Permission denied\n");
+}
+
+TEST_F(CliTest, FailedWriteExitsOne) {
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    Stdout out;
+    const char* wantInErr;
+  } cases[] = {
+      {"restored bytes to a full disk", {"-x"}, Stdout::DevFull, "No space left on device"},
+      {"UTF-8 line break to a full disk", {"--utf8"}, Stdout::DevFull, "No space left on device"},
+      {"help to a full disk", {"--help"}, Stdout::DevFull, "No space left on device"},
+      {"version to a full disk", {"--version"}, Stdout::DevFull, "No space left on device"},
+      {"restored bytes to a closed pipe", {"-x"}, Stdout::ClosedPipe, "Broken pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = RunCli(c.args, kHeader, c.out);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("kotonami-cli: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.wantInErr), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace kotonami::cli_test
