@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -18,7 +20,7 @@ namespace {
 using namespace kotonami::cli;
 
 constexpr int kExitOk = 0;
-constexpr int kExitWriteFailed = 1;
+constexpr int kExitFailed = 1;  // a write failed, or memory ran out
 constexpr int kExitBadUse = 2;  // bad arguments or an input that cannot be read
 
 void Complain(const std::string& message) {
@@ -46,7 +48,7 @@ int WriteOutput(std::string_view bytes) {
   if (error == 0) error = closeError;
   if (error == 0) return kExitOk;
   Complain(std::string("cannot write to standard output: ") + std::strerror(error));
-  return kExitWriteFailed;
+  return kExitFailed;
 }
 
 int Restore(const Options& options) {
@@ -82,5 +84,13 @@ int main(int argc, char** argv) {
     case Command::Restore:
       break;
   }
-  return Restore(options);
+  try {
+    return Restore(options);
+  } catch (const std::bad_alloc&) {
+    Complain("not enough memory for this text");
+    return kExitFailed;
+  } catch (const std::exception& e) {
+    Complain(e.what());
+    return kExitFailed;
+  }
 }
