@@ -1,0 +1,212 @@
+// Every stage, and RestoreText as a whole, against the plain byte-at-a-time
+// engine in reference/: random texts of every kind of damage (fixed seed), cut
+// at every length, so that runs end on and around every word boundary of the
+// stages that skip or copy eight bytes at a time. Whole buffers are compared,
+// junk after the written part included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "EncodedWordDecoding.h"
+#include "JisByteExtraction.h"
+#include "RestoreText.h"
+#include "ShiftJisOutput.h"
+#include "bytes.h"
+#include "reference/ReferenceEngine.h"
+
+namespace kotonami {
+namespace {
+
+using testing::Hex;
+using testing::kJunk;
+using testing::U8;
+
+class TextMaker {
+ public:
+  explicit TextMaker(std::uint32_t seed) : random_(seed) {}
+
+  unsigned Below(unsigned n) { return static_cast<unsigned>(random_() % n); }
+
+  // A text of about `size` bytes made of pieces of every kind of damage,
+  // and of the bytes around them that the stages must treat alike.
+  std::string Text(std::size_t size) {
+    std::string text;
+    while (text.size() < size) AddPiece(text);
+    return text;
+  }
+
+ private:
+  static constexpr std::string_view kPieces[] = {
+      "=?ISO-2022-JP?B?", "=?iso-2022-jp?B?", "=?Iso-2022-jp?B?", "?=", "=", "?",
+      "\x1B$B", "\x1B$J", "\x1B(J", "\x1B(@", "\x1B(B", "\x1B$@", "\x1B(I", "\x1B",
+      "^[$B", "^[$J", "^[(J", "^[(@", "^[(B", "^[$@", "^[", "^", "$B", "(B",
+      " ", "\r\n", "\t", "Subject: ", "meeting 10:30", "\x7F", "\x80", "\xFF",
+      "\x82\xA0", "\x88\x9F", "\x82\r\n\xA0", "\xB1\xB2", "\xE0", "\x82"};
+
+  std::string JisRun(unsigned characters) {
+    std::string run;
+    for (unsigned i = 0; i < characters; ++i) {
+      run += static_cast<char>(Below(3) ? 0x24 + Below(2) : 0x21 + Below(94));
+      run += static_cast<char>(0x21 + Below(94));
+    }
+    return run;
+  }
+
+  static std::string Base64(std::string_view bytes) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+      std::uint32_t group = std::uint8_t(bytes[i]) << 16;
+      if (i + 1 < bytes.size()) group |= std::uint8_t(bytes[i + 1]) << 8;
+      if (i + 2 < bytes.size()) group |= std::uint8_t(bytes[i + 2]);
+      out += kDigits[group >> 18];
+      out += kDigits[(group >> 12) & 63];
+      out += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
+      out += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
+    }
+    return out;
+  }
+
+  void AddPiece(std::string& text) {
+    switch (Below(10)) {
+      case 0:  // a real encoded word, now and then folded or cut short
+      {
+        std::string digits = Base64("\x1B$B" + JisRun(1 + Below(20)) + "\x1B(B");
+        if (Below(4) == 0) digits.insert(Below(digits.size() + 1), Below(2) ? "\r\n " : "!");
+        text += Below(2) ? "=?ISO-2022-JP?B?" : "=?iso-2022-jp?B?";
+        text += digits;
+        if (Below(8)) text += "?=";
+        break;
+      }
+      case 1:  // JIS with its escapes, lost or as the caret form
+      {
+        const std::string_view escape = Below(3) == 0 ? "" : Below(2) ? "\x1B" : "^[";
+        text += std::string(escape) + "$B" + JisRun(Below(30)) + std::string(escape) + "(B";
+        break;
+      }
+      case 2:  // Shift_JIS, now and then split by a line break
+        for (unsigned i = Below(30); i > 0; --i) {
+          text += static_cast<char>(Below(2) ? 0x82 : 0x81 + Below(31));
+          if (Below(10) == 0) text += "\r\n";
+          text += static_cast<char>(0x40 + Below(0xBD));
+        }
+        break;
+      case 3:  // any bytes at all
+        for (unsigned i = Below(20); i > 0; --i) text += static_cast<char>(Below(256));
+        break;
+      case 4:  // a long run of one byte
+        text.append(Below(40), static_cast<char>(Below(256)));
+        break;
+      default:
+        text += kPieces[Below(std::size(kPieces))];
+        break;
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+// Hex dumps only on failure: building them for every call would dominate.
+::testing::AssertionResult SameBytes(const std::uint8_t* got, const std::uint8_t* want,
+                                     std::size_t size) {
+  if (std::equal(got, got + size, want)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got  " << Hex(testing::Bytes(got, size))
+                                       << "\nwant " << Hex(testing::Bytes(want, size));
+}
+
+constexpr std::uint32_t kSeed = 20261215;
+constexpr int kTexts = 300;
+constexpr std::size_t kTextSize = 160;
+
+// Calls `check` with every prefix of kTexts random texts.
+template <typename Check>
+void ForEveryPrefix(Check check) {
+  TextMaker maker(kSeed);
+  for (int t = 0; t < kTexts; ++t) {
+    const std::string text = maker.Text(kTextSize);
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+      check(std::string_view(text).substr(0, length));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(Differential, DecodeEncodedWords) {
+  ForEveryPrefix([](std::string_view text) {
+    std::vector<std::uint8_t> want(text.size() + 9, kJunk), got(text.size() + 9, kJunk);
+    const std::size_t d = reference::DecodeEncodedWords(U8(text), text.size(), want.data());
+    ASSERT_EQ(DecodeEncodedWords(U8(text), text.size(), got.data()), d) << Hex(text);
+    ASSERT_TRUE(SameBytes(got.data(), want.data(), got.size())) << "in " << Hex(text);
+  });
+}
+
+TEST(Differential, ExtractJisBytes) {
+  ForEveryPrefix([](std::string_view text) {
+    // The stage reads what stage 1 leaves: decoded words may hold NULs.
+    std::vector<std::uint8_t> work(text.size() + 1);
+    const std::size_t d = reference::DecodeEncodedWords(U8(text), text.size(), work.data());
+    for (bool halfWidthExclusive : {true, false}) {
+      std::vector<std::uint8_t> want(d + 10, kJunk), got(d + 10, kJunk);
+      const std::size_t n =
+          reference::ExtractJisBytes(work.data(), d, halfWidthExclusive, want.data());
+      ExtractionState state;
+      ASSERT_EQ(ExtractJisBytes(work.data(), d, halfWidthExclusive, state, got.data()), n)
+          << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
+      ASSERT_TRUE(SameBytes(got.data(), want.data(), got.size()))
+          << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
+    }
+  });
+}
+
+TEST(Differential, AlignPairsAndWriteShiftJis) {
+  ForEveryPrefix([](std::string_view text) {
+    // A run as stage 2 leaves it: the sentinel, then bytes without a NUL.
+    std::vector<std::uint8_t> jis{kSentinel};
+    for (char byte : text) jis.push_back(byte == 0 ? 0x24 : static_cast<std::uint8_t>(byte));
+    const std::size_t start = reference::AlignPairs(jis.data(), jis.size());
+    ASSERT_EQ(AlignPairs(jis.data(), jis.size()), start) << Hex(text);
+
+    std::vector<std::uint8_t> wantJis = jis, gotJis = jis;
+    std::vector<std::uint8_t> want(jis.size() + 9, kJunk), got(jis.size() + 9, kJunk);
+    const std::size_t length =
+        reference::WriteShiftJis(wantJis.data(), wantJis.size(), start, want.data());
+    ASSERT_EQ(WriteShiftJis(gotJis.data(), gotJis.size(), start, got.data()), length)
+        << Hex(text);
+    ASSERT_TRUE(SameBytes(got.data(), want.data(), length + 1)) << Hex(text);
+    ASSERT_TRUE(SameBytes(gotJis.data(), wantJis.data(), gotJis.size())) << Hex(text);
+  });
+}
+
+TEST(Differential, RestoreText) {
+  ForEveryPrefix([](std::string_view text) {
+    for (bool halfWidthExclusive : {true, false}) {
+      const std::string got = RestoreText(text, halfWidthExclusive);
+      const std::string want = reference::RestoreText(text, halfWidthExclusive);
+      ASSERT_EQ(got.size(), want.size()) << halfWidthExclusive << " in " << Hex(text);
+      ASSERT_TRUE(SameBytes(U8(got), U8(want), got.size()))
+          << halfWidthExclusive << " in " << Hex(text);
+    }
+  });
+}
+
+// Longer texts, so that runs far longer than a word go through every stage.
+TEST(Differential, LongTexts) {
+  TextMaker maker(kSeed + 1);
+  for (int t = 0; t < 20; ++t) {
+    const std::string text = maker.Text(20000 + maker.Below(20000));
+    for (bool halfWidthExclusive : {true, false}) {
+      ASSERT_EQ(RestoreText(text, halfWidthExclusive),
+                reference::RestoreText(text, halfWidthExclusive))
+          << "text " << t << (halfWidthExclusive ? " (half-width exclusive)" : "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kotonami
