@@ -1,7 +1,7 @@
 """Uses the built kotonami in a real X session, as a person would.
 
-Starts a virtual X server and the program on it, types a JIS text whose
-escape characters were lost, ticks 半角排他モード, clicks OK and reads the box
+Starts a virtual X server and the program on it, types a JIS kanji run whose
+escape sequences were lost, ticks 半角排他モード, clicks OK and reads the box
 back through the clipboard; then drops a Shift_JIS file whose character is
 split by a CR LF onto the text box, unticks the check box, clicks OK and reads
 the box again; then clicks 終了 and checks the exit code. A screenshot of each
@@ -32,7 +32,9 @@ BUTTON_QUIT = (250, 165, 59, 25)
 CHECKBOX_HALF_WIDTH = (0, 170, 97, 17)
 
 # '$3$s$K$A$O' is the kanji run of ESC '$B' '$3$s$K$A$O' ESC '(B' with its
-# escape sequences lost: in half-width exclusive mode its pairs are こんにちは.
+# escape sequences lost: with no kanji escape left, half-width exclusive mode
+# reads the text as one kanji run, and its pairs are こんにちは. (Had only the
+# ESC bytes been lost, '$B' and '(B' would be data and add two codes.)
 TYPED_TEXT = "$3$s$K$A$O"
 TYPED_TEXT_RESTORED = "こんにちは"
 
@@ -104,8 +106,8 @@ class Session:
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def run(self, *argv, capture=False):
-        result = subprocess.run(argv, env=self.env, capture_output=True, text=capture,
-                                timeout=WAIT_SECONDS)
+        result = subprocess.run(argv, env=self.env, capture_output=True,
+                                encoding="utf-8" if capture else None, timeout=WAIT_SECONDS)
         if result.returncode != 0:
             raise TestFailed(f"{argv[0]} failed: {result.stderr!r}")
         return result.stdout if capture else None
@@ -191,17 +193,20 @@ class MainWindow:
             return None  # nothing copied yet
 
     def expect_box(self, expected):
-        """Copies the box to the clipboard and compares; the copy reaches the
-        clipboard asynchronously, so the last value seen is the one judged."""
+        self.expect_box_where(lambda text: text == expected, repr(expected))
+
+    def expect_box_where(self, holds, what):
+        """Copies the box to the clipboard and checks it; the copy reaches
+        the clipboard asynchronously, so the last text seen is the one judged."""
         self.copy_box()
         seen = None
         deadline = time.monotonic() + WAIT_SECONDS
-        while time.monotonic() < deadline and seen != expected:
+        while time.monotonic() < deadline and not (seen is not None and holds(seen)):
             time.sleep(0.2)
             seen = self.clipboard()
-        if seen != expected:
-            raise TestFailed(f"the box holds {seen!r}, expected {expected!r}")
-        print(f"box holds {expected}")
+        if seen is None or not holds(seen):
+            raise TestFailed(f"the box holds {seen!r}, expected {what}")
+        print(f"box holds {seen!r}")
 
     def drop_file(self, path, control):
         x, y = self.centre(control)
@@ -224,6 +229,13 @@ def write_dropped_file(output):
     return path
 
 
+def loaded_not_restored(text):
+    """The box after the drop: the lead byte, the line feed that stayed of the
+    CR LF, the lone trail byte, い. The two bytes that form no character show
+    as one escape character each, so only the readable parts are compared."""
+    return len(text) == 4 and text[1] == "\n" and text[3] == "い"
+
+
 def use_the_program(session, kotonami):
     program = session.start([str(kotonami)], env=session.env)
     window = MainWindow(session)
@@ -238,6 +250,7 @@ def use_the_program(session, kotonami):
 
     window.drop_file(write_dropped_file(session.output), MEMO1)
     session.screenshot("file-dropped")
+    window.expect_box_where(loaded_not_restored, "the file's text, not yet restored")
     window.click(CHECKBOX_HALF_WIDTH)
     window.click(BUTTON_OK)
     session.screenshot("restored-shift-jis")

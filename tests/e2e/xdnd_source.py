@@ -55,22 +55,27 @@ class FileDragSource:
     def window_by_id(self, window_id):
         return self.display.create_resource_object("window", window_id)
 
-    def is_drop_target(self, target):
+    def protocol_version(self, target):
+        """The XDND version both sides speak, or None when the window is no
+        drop target (versions before 3 lack the fields used here)."""
         aware = target.get_full_property(self.atoms["XdndAware"], Xatom.ATOM)
-        return aware is not None and len(aware.value) > 0 and aware.value[0] >= 3
+        if aware is None or len(aware.value) == 0 or aware.value[0] < 3:
+            return None
+        return min(aware.value[0], XDND_VERSION)
 
     def drop_file(self, target_id, path, x, y, timeout=10.0):
         """Drags `path` onto the window `target_id` and drops it at the
         window's point (x, y). Returns once the target has finished the drop."""
         target = self.window_by_id(target_id)
-        if not self.is_drop_target(target):
+        version = self.protocol_version(target)
+        if version is None:
             raise DropFailed("the window does not accept drops (no XdndAware)")
         root_point = self.root.translate_coords(target, x, y)
         self.uri_list = (file_uri(path) + "\r\n").encode("ascii")
         deadline = time.monotonic() + timeout
 
         self.window.set_selection_owner(self.atoms["XdndSelection"], X.CurrentTime)
-        self.send(target, "XdndEnter", [self.window.id, XDND_VERSION << 24,
+        self.send(target, "XdndEnter", [self.window.id, version << 24,
                                         self.atoms[URI_LIST], 0, 0])
         self.send(target, "XdndPosition", [self.window.id, 0,
                                            pack_point(root_point.x, root_point.y),
@@ -81,7 +86,7 @@ class FileDragSource:
             raise DropFailed("the window refused the drop (XdndStatus without accept)")
         self.send(target, "XdndDrop", [self.window.id, 0, X.CurrentTime, 0, 0])
         finished = self.wait_for_message("XdndFinished", deadline)
-        if not finished[1] & 1:
+        if version >= 5 and not finished[1] & 1:
             raise DropFailed("the window did not take the drop (XdndFinished rejected)")
 
     def send(self, target, message, data):
