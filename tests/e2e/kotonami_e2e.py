@@ -147,12 +147,15 @@ class MainWindow:
     """The program's window, driven with the pointer and keyboard through
     xdotool, at the points where the stored layout puts its controls."""
 
-    def __init__(self, session):
+    def __init__(self, session, program):
         self.session = session
+        self.program = program
         self.id = wait_until(self.find, "the window to show")
         self.scale = self.client_width() / STORED_CLIENT_WIDTH
 
     def find(self):
+        if self.program.poll() is not None:
+            raise TestFailed(f"the program ended with {self.program.returncode} before its window showed")
         try:
             found = self.session.run("xdotool", "search", "--onlyvisible", "--name",
                                      WINDOW_NAME, capture=True)
@@ -238,7 +241,7 @@ def loaded_not_restored(text):
 
 def use_the_program(session, kotonami):
     program = session.start([str(kotonami)], env=session.env)
-    window = MainWindow(session)
+    window = MainWindow(session, program)
     session.screenshot("started")
 
     window.type_into_box(TYPED_TEXT)
