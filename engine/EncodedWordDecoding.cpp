@@ -27,6 +27,22 @@ constexpr std::array<std::uint8_t, 256> kDigitValue = [] {
   return table;
 }();
 
+// The same values placed where they go in the 24 bits of a group of four
+// digits: the first digit gives bits 23-18, the second 17-12, the third 11-6,
+// the fourth 5-0. A byte that is no digit sets kNotDigit instead, so one OR of
+// four lookups tells whether four bytes are a whole group.
+constexpr std::uint32_t kNotDigit = 0x80000000;
+constexpr std::array<std::array<std::uint32_t, 256>, 4> kPlacedDigit = [] {
+  std::array<std::array<std::uint32_t, 256>, 4> tables{};
+  for (unsigned place = 0; place < 4; ++place) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const std::uint8_t v = kDigitValue[byte];
+      tables[place][byte] = (v == kSkip) ? kNotDigit : std::uint32_t{v} << (18 - 6 * place);
+    }
+  }
+  return tables;
+}();
+
 bool StartsWithPrefix(const std::uint8_t* at, std::size_t available) {
   return available >= kPrefixLength &&
          (std::memcmp(at, kPrefixUpper, kPrefixLength) == 0 ||
@@ -48,6 +64,20 @@ Positions DecodeWord(const std::uint8_t* source, std::size_t len,
   std::size_t o = at.write;
   unsigned group = 0;  // digits of the current group of four seen so far
   while (r < len) {
+    // Whole groups of four digits, three bytes each. None of the four is
+    // "?", so no terminator starts among them.
+    while (group == 0 && r + 4 <= len) {
+      const std::uint32_t bits =
+          kPlacedDigit[0][source[r]] | kPlacedDigit[1][source[r + 1]] |
+          kPlacedDigit[2][source[r + 2]] | kPlacedDigit[3][source[r + 3]];
+      if (bits & kNotDigit) break;
+      work[o] = static_cast<std::uint8_t>(bits >> 16);
+      work[o + 1] = static_cast<std::uint8_t>(bits >> 8);
+      work[o + 2] = static_cast<std::uint8_t>(bits);
+      o += 3;
+      r += 4;
+    }
+    if (r == len) break;
     if (source[r] == '?' && r + 1 < len && source[r + 1] == '=') {
       return {r + 2, o};
     }

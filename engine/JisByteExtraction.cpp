@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "ByteWords.h"
+
 namespace kotonami {
 namespace {
 
@@ -64,6 +66,70 @@ const JisEscape* MatchEscape(const std::uint8_t* work, std::size_t at,
   return nullptr;
 }
 
+// Runs that no rule stops at are taken a word at a time. A word is taken
+// only while all its bytes lie before the last byte of the scan, which is
+// left to the closing step; the byte-at-a-time loop finishes what is left.
+using words::kWordSize;
+using words::Word;
+
+// Bytes that no word-at-a-time run passes: ESC and "^" may begin an escape
+// sequence, and a lead byte takes a trail byte after it. A byte from 0x80 on
+// is a lead byte unless its low seven bits are 0x20-0x5F (0xA0-0xDF).
+Word RuleStops(Word word) {
+  const Word katakana = words::Low7AtLeast(word, 0x20) & ~words::Low7AtLeast(word, 0x60);
+  return (words::HighLanes(word) & ~katakana) | words::LanesEqual(word, kEsc) |
+         words::LanesEqual(word, kCaret);
+}
+
+// Bytes that a collecting run leaves out: control bytes and the space (below
+// 0x21, ESC aside, which RuleStops holds) and half-width katakana.
+Word LeftOut(Word word) {
+  const Word high = words::HighLanes(word);
+  const Word belowBang = ~words::Low7AtLeast(word, 0x21) & words::kHigh & ~high;
+  return (belowBang | high) & ~RuleStops(word);
+}
+
+// Collecting (kanji mode, half-width exclusive): copies the 7-bit bytes from
+// work[r] to jis[w], leaving out the skipped bytes, up to the first byte that
+// RuleStops holds. Returns its read position, with w advanced past the copy.
+std::size_t CopyCollectedRun(const std::uint8_t* work, std::size_t r, std::size_t end,
+                             std::uint8_t* jis, std::size_t& w) {
+  while (r + kWordSize < end) {
+    const Word word = words::Load(work + r);
+    const Word stops = RuleStops(word);
+    const Word leftOut = LeftOut(word);
+    if ((stops | leftOut) == 0) {  // eight bytes collected as they stand
+      words::Store(jis + w, word);
+      r += kWordSize;
+      w += kWordSize;
+      continue;
+    }
+    const std::size_t lanes = stops != 0 ? words::FirstLane(stops) : kWordSize;
+    // Each byte is stored at w, which moves on only for a collected byte:
+    // a left-out byte is overwritten by whatever comes next, at worst the
+    // run's NUL, so nothing stays written past the run.
+    for (std::size_t i = 0; i < lanes; ++i) {
+      jis[w] = work[r + i];
+      w += 1 - ((leftOut >> (8 * i + 7)) & 1);
+    }
+    r += lanes;
+    if (stops != 0) return r;
+  }
+  return r;
+}
+
+// Not collecting: 7-bit bytes, control bytes, the space and half-width
+// katakana are all skipped. The read position of the first byte at or after
+// r that RuleStops holds, or where the words end.
+std::size_t SkipPassedRun(const std::uint8_t* work, std::size_t r, std::size_t end) {
+  while (r + kWordSize < end) {
+    const Word stops = RuleStops(words::Load(work + r));
+    if (stops != 0) return r + words::FirstLane(stops);
+    r += kWordSize;
+  }
+  return r;
+}
+
 struct PassEnd {
   std::size_t read;   // where the pass stopped
   std::size_t write;  // next free position of jis
@@ -76,34 +142,40 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
   std::size_t r = 0;
   std::size_t w = 1;
   while (r + 1 < end) {
+    const bool collecting = mode == Mode::Kanji && HalfWidthExclusive;
+    r = collecting ? CopyCollectedRun(work, r, end, jis, w) : SkipPassedRun(work, r, end);
+    if (r + 1 >= end) break;
     if (const JisEscape* escape = MatchEscape(work, r, end)) {
       mode = escape->mode;
       r += escape->length;
       continue;
     }
-    const std::uint8_t byte = work[r];
-    switch (kByteClass[byte]) {
+    switch (kByteClass[work[r]]) {
       case ByteClass::Skipped:
         ++r;
         break;
       case ByteClass::SevenBit:
-        if (mode == Mode::Kanji && HalfWidthExclusive) jis[w++] = byte;
+        if (collecting) jis[w++] = work[r];
         ++r;
         break;
-      case ByteClass::Lead: {
-        // The trail byte is the next byte >= 0x20; line breaks and other
-        // control bytes between the two halves are passed over unexamined.
-        std::size_t t = r + 1;
-        while (t < end && work[t] < kFirstTrail) ++t;
-        if (t == end) return {end, w};  // no trail byte: the lead is dropped
-        if (!HalfWidthExclusive) {
-          const JisCode code = SjisToJis(byte, work[t]);
-          jis[w++] = code.row;
-          jis[w++] = code.cell;
-        }
-        r = t + 1;
+      case ByteClass::Lead:
+        // Shift_JIS text is mostly pairs: take them one after another here
+        // rather than going back to the word loop for each.
+        do {
+          // The trail byte is the next byte >= 0x20; line breaks and other
+          // control bytes between the two halves are passed over unexamined.
+          std::size_t t = r + 1;
+          while (t < end && work[t] < kFirstTrail) ++t;
+          if (t == end) return {end, w};  // no trail byte: the lead is dropped
+          if (!HalfWidthExclusive) {
+            const JisCode code = SjisToJis(work[r], work[t]);
+            jis[w] = code.row;
+            jis[w + 1] = code.cell;
+            w += 2;
+          }
+          r = t + 1;
+        } while (r + 1 < end && kByteClass[work[r]] == ByteClass::Lead);
         break;
-      }
     }
   }
   return {r, w};

@@ -1,5 +1,10 @@
 #include "ShiftJisOutput.h"
 
+#include <array>
+#include <cstring>
+
+#include "ByteWords.h"
+
 namespace kotonami {
 namespace {
 
@@ -8,7 +13,9 @@ constexpr std::uint8_t kKatakanaRow = 0x25;  // "%"
 
 }  // namespace
 
-SjisCode JisToSjis(std::uint8_t row, std::uint8_t cell) {
+namespace {
+
+constexpr SjisCode ConvertPair(std::uint8_t row, std::uint8_t cell) {
   // Two JIS rows share one Shift_JIS lead byte: the odd row takes trail bytes
   // 0x40-0x9E (skipping 0x7F), the even row 0x9F-0xFC. Rows from 0x5F on
   // jump over the half-width katakana 0xA0-0xDF to lead bytes 0xE0-0xEF.
@@ -24,12 +31,40 @@ SjisCode JisToSjis(std::uint8_t row, std::uint8_t cell) {
   return {a, b};
 }
 
+// Every pair of bytes converted ahead, indexed by row * 256 + cell: one load
+// per pair in place of the nine steps (128 KB, of which a text touches only
+// the rows it uses).
+constexpr std::array<SjisCode, 65536> kPairTable = [] {
+  std::array<SjisCode, 65536> table{};
+  for (unsigned pair = 0; pair < table.size(); ++pair) {
+    table[pair] = ConvertPair(static_cast<std::uint8_t>(pair >> 8),
+                              static_cast<std::uint8_t>(pair & 0xFF));
+  }
+  return table;
+}();
+
+}  // namespace
+
+SjisCode JisToSjis(std::uint8_t row, std::uint8_t cell) { return ConvertPair(row, cell); }
+
 std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size) {
   // Hiragana and katakana row bytes are the commonest bytes of a JIS run, so
   // the parity on which "$" and "%" mostly stand tells where pairs begin.
   // Cell bytes that happen to be "$" or "%" vote too; the sentinel does not.
+  using words::Word;
+  // Words are taken from position 1, so lanes 0, 2, 4 and 6 of each stand at
+  // odd positions and vote +1, lanes 1, 3, 5 and 7 at even ones and vote -1.
+  constexpr Word kOddPositions = 0x0080008000800080;
+  constexpr Word kEvenPositions = words::kHigh & ~kOddPositions;
   long vote = 0;
-  for (std::size_t k = 1; k < size; ++k) {
+  std::size_t k = 1;
+  for (; k + words::kWordSize <= size; k += words::kWordSize) {
+    // "$" (0x24) and "%" (0x25) differ only in the lowest bit.
+    const Word rows = words::LanesEqual(words::Load(jis + k) & ~words::kOnes, kHiraganaRow);
+    vote += static_cast<long>(words::CountLanes(rows & kOddPositions)) -
+            static_cast<long>(words::CountLanes(rows & kEvenPositions));
+  }
+  for (; k < size; ++k) {
     if (jis[k] == kHiraganaRow || jis[k] == kKatakanaRow) {
       vote += (k & 1) ? 1 : -1;
     }
@@ -39,22 +74,24 @@ std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size) {
 
 std::size_t WriteShiftJis(std::uint8_t* jis, std::size_t size,
                           std::size_t start, std::uint8_t* out) {
-  std::size_t o = 0;
-  for (std::size_t k = start; k + 1 < size; k += 2) {
-    const SjisCode code = JisToSjis(jis[k], jis[k + 1]);
+  // The pairs are converted in place; the result is then the converted run,
+  // copied out whole.
+  std::size_t k = start;
+  for (; k + 1 < size; k += 2) {
+    const SjisCode code = kPairTable[jis[k] << 8 | jis[k + 1]];
     jis[k] = code.lead;
     jis[k + 1] = code.trail;
-    out[o++] = code.lead;
-    out[o++] = code.trail;
     // A trail byte of 0x00 ends the run in JisBuffer there, and the result
     // ends before it, with the pair's lead byte.
     if (code.trail == 0) {
-      out[o - 1] = 0;
-      return o - 1;
+      ++k;
+      break;
     }
   }
-  out[o] = 0;
-  return o;
+  const std::size_t length = k - start;
+  std::memcpy(out, jis + start, length);
+  out[length] = 0;
+  return length;
 }
 
 }  // namespace kotonami
