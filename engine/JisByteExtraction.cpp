@@ -66,6 +66,36 @@ const JisEscape* MatchEscape(const std::uint8_t* work, std::size_t at,
   return nullptr;
 }
 
+constexpr JisCode ConvertCharacter(std::uint8_t lead, std::uint8_t trail) {
+  // Folds lead bytes 0xE0-0xFF down behind 0x81-0x9F, then splits each lead
+  // byte into an odd row (trail 0x40-0x9E) and the even row after it (trail
+  // 0x9F-0xFC). Trail 0x7F is a hole in Shift_JIS, so the bytes above it
+  // move down by one. All arithmetic wraps modulo 256.
+  if (lead >= 0xA0) lead -= 0x40;
+  if (trail >= 0x7F) trail -= 1;
+  lead += (trail >= 0x40) ? 0x7F : 0x7E;
+  trail -= 0x40;
+  std::uint8_t rowAddend = 0x21;
+  if (trail >= 0x5E) {
+    trail -= 0x5E;
+    rowAddend = 0x22;
+  }
+  return {static_cast<std::uint8_t>(lead * 2 + rowAddend),
+          static_cast<std::uint8_t>(trail + 0x21)};
+}
+
+// Every pair of bytes converted ahead, indexed by lead * 256 + trail: one
+// load per character in place of the seven steps. Shift_JIS text uses few
+// lead bytes, so the part of the 128 KB that a text touches stays in cache.
+constexpr std::array<JisCode, 65536> kCharacterTable = [] {
+  std::array<JisCode, 65536> table{};
+  for (unsigned pair = 0; pair < table.size(); ++pair) {
+    table[pair] = ConvertCharacter(static_cast<std::uint8_t>(pair >> 8),
+                                   static_cast<std::uint8_t>(pair & 0xFF));
+  }
+  return table;
+}();
+
 // Runs that no rule stops at are taken a word at a time. A word is taken
 // only while all its bytes lie before the last byte of the scan, which is
 // left to the closing step; the byte-at-a-time loop finishes what is left.
@@ -168,7 +198,7 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
           while (t < end && work[t] < kFirstTrail) ++t;
           if (t == end) return {end, w};  // no trail byte: the lead is dropped
           if (!HalfWidthExclusive) {
-            const JisCode code = SjisToJis(work[r], work[t]);
+            const JisCode code = kCharacterTable[work[r] << 8 | work[t]];
             jis[w] = code.row;
             jis[w + 1] = code.cell;
             w += 2;
@@ -183,23 +213,7 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
 
 }  // namespace
 
-JisCode SjisToJis(std::uint8_t lead, std::uint8_t trail) {
-  // Folds lead bytes 0xE0-0xFF down behind 0x81-0x9F, then splits each lead
-  // byte into an odd row (trail 0x40-0x9E) and the even row after it (trail
-  // 0x9F-0xFC). Trail 0x7F is a hole in Shift_JIS, so the bytes above it
-  // move down by one. All arithmetic wraps modulo 256.
-  if (lead >= 0xA0) lead -= 0x40;
-  if (trail >= 0x7F) trail -= 1;
-  lead += (trail >= 0x40) ? 0x7F : 0x7E;
-  trail -= 0x40;
-  std::uint8_t rowAddend = 0x21;
-  if (trail >= 0x5E) {
-    trail -= 0x5E;
-    rowAddend = 0x22;
-  }
-  return {static_cast<std::uint8_t>(lead * 2 + rowAddend),
-          static_cast<std::uint8_t>(trail + 0x21)};
-}
+JisCode SjisToJis(std::uint8_t lead, std::uint8_t trail) { return ConvertCharacter(lead, trail); }
 
 std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
                             bool HalfWidthExclusive, ExtractionState& state,
