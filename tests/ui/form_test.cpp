@@ -1,0 +1,366 @@
+// The main window under the offscreen platform: the restore on "OK", the other
+// commands, the stored layout and how it follows a resize, keyboard
+// behaviour, the font, and the error box for a failing handler.
+#include <QAbstractScrollArea>
+#include <QFontInfo>
+#include <QIcon>
+#include <QScrollBar>
+#include <QCloseEvent>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <random>
+#include <stdexcept>
+
+#include "Application.h"
+#include "Cp932Text.h"
+#include "Kotonami1.h"
+#include "MessageBoxWatcher.h"
+
+using kotonami::TForm1;
+
+namespace {
+
+QByteArray MemoBytes(const TForm1& form) { return QByteArray::fromStdString(form.MemoText()); }
+
+void SetMemoBytes(TForm1& form, const QByteArray& bytes) { form.SetMemoText(bytes.toStdString()); }
+
+void Click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
+
+void ShowAndActivate(QWidget& window) {
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+// The road of a typical header: the encoded word holds ESC '$B' '$H$$$&' ESC '(B'.
+const QByteArray kHeader("Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=");
+const QByteArray kToIu("\x82\xC6\x82\xA2\x82\xA4");                       // という
+const QByteArray kKonnichiwa("\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD");  // こんにちは
+const QByteArray kKon("\x82\xB1\x82\xF1");                                 // こん
+
+}  // namespace
+
+class FormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startsEmptyAndClear() {
+    TForm1 form;
+    QVERIFY(MemoBytes(form).isEmpty());
+    QVERIFY(!form.CheckBox1->isChecked());
+    QCOMPARE(form.windowTitle(), QStringLiteral("Fumiroku Ver 1.00 Rev 1.00112119"));
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Fumiroku"));
+  }
+
+  void okRestores_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("encoded header, checked") << kHeader << true << kToIu;
+    QTest::newRow("encoded header, clear: no Shift_JIS in it") << kHeader << false << QByteArray();
+    QTest::newRow("encoded header and CR LF, checked") << kHeader + "\r\n" << true << kToIu;
+    QTest::newRow("JIS with ESC, checked")
+        << QByteArray("\x1B$B$3$s$K$A$O\x1B(B") << true << kKonnichiwa;
+    QTest::newRow("JIS with ESC, clear") << QByteArray("\x1B$B$3$s$K$A$O\x1B(B") << false
+                                         << QByteArray();
+    // Without ESC, '$B' and '(B' are data: '$B' gives ぢ and '(B' the code
+    // 0x84 0xC0, which CP932 leaves undefined.
+    QTest::newRow("ESC-lost JIS, checked")
+        << QByteArray("$B$3$s$K$A$O(B") << true
+        << QByteArray("\x82\xC0") + kKonnichiwa + QByteArray("\x84\xC0");
+    QTest::newRow("ESC-lost JIS, clear") << QByteArray("$B$3$s$K$A$O(B") << false << QByteArray();
+    QTest::newRow("caret-form JIS, checked")
+        << QByteArray("^[$B$3$s$K$A$O^[(B") << true << kKonnichiwa;
+    QTest::newRow("caret-form JIS, clear") << QByteArray("^[$B$3$s$K$A$O^[(B") << false
+                                           << QByteArray();
+    QTest::newRow("Shift_JIS split by LF, clear") << QByteArray("\x82\xB1\x82\n\xF1") << false << kKon;
+    QTest::newRow("Shift_JIS split by CR LF, clear")
+        << QByteArray("\x82\xB1\x82\r\n\xF1") << false << kKon;
+    QTest::newRow("Shift_JIS split by LF, checked") << QByteArray("\x82\xB1\x82\n\xF1") << true
+                                                    << QByteArray();
+    QTest::newRow("empty, checked") << QByteArray() << true << QByteArray();
+    QTest::newRow("empty, clear") << QByteArray() << false << QByteArray();
+  }
+  void okRestores() {
+    QFETCH(QByteArray, input);
+    QFETCH(bool, checked);
+    QFETCH(QByteArray, expected);
+    TForm1 form;
+    SetMemoBytes(form, input);
+    form.CheckBox1->setChecked(checked);
+    Click(form.Button1);
+    QCOMPARE(MemoBytes(form), expected);
+  }
+
+  void checkBoxIsReadAtTheClick() {
+    TForm1 form;
+    SetMemoBytes(form, QByteArray("\x1B$B$3$s$K$A$O\x1B(B"));
+    Click(form.CheckBox1);
+    Click(form.CheckBox1);  // ticked and cleared again before "OK"
+    Click(form.Button1);
+    QCOMPARE(MemoBytes(form), QByteArray());
+
+    SetMemoBytes(form, QByteArray("\x1B$B$3$s$K$A$O\x1B(B"));
+    Click(form.CheckBox1);
+    Click(form.Button1);
+    QCOMPARE(MemoBytes(form), kKonnichiwa);
+    Click(form.CheckBox1);  // changing the mode afterwards restores nothing
+    QCOMPARE(MemoBytes(form), kKonnichiwa);
+  }
+
+  void okTwiceRestoresTheResult_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("firstChecked");
+    QTest::addColumn<bool>("secondChecked");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("header, then clear: Shift_JIS restores to itself")
+        << kHeader << true << false << kToIu;
+    QTest::newRow("header, checked twice: Shift_JIS is passed over")
+        << kHeader << true << true << QByteArray();
+    QTest::newRow("split Shift_JIS, clear twice") << QByteArray("\x82\xB1\x82\n\xF1") << false << false
+                                                  << kKon;
+  }
+  void okTwiceRestoresTheResult() {
+    QFETCH(QByteArray, input);
+    QFETCH(bool, firstChecked);
+    QFETCH(bool, secondChecked);
+    QFETCH(QByteArray, expected);
+    TForm1 form;
+    SetMemoBytes(form, input);
+    form.CheckBox1->setChecked(firstChecked);
+    Click(form.Button1);
+    form.CheckBox1->setChecked(secondChecked);
+    Click(form.Button1);
+    QCOMPARE(MemoBytes(form), expected);
+  }
+
+  void clearEmptiesTheBox_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("text") << QByteArray("\x82\xA0\r\n\xFF");
+    QTest::newRow("already empty") << QByteArray();
+  }
+  void clearEmptiesTheBox() {
+    QFETCH(QByteArray, input);
+    TForm1 form;
+    SetMemoBytes(form, input);
+    form.CheckBox1->setChecked(true);
+    Click(form.Button3);
+    QCOMPARE(MemoBytes(form), QByteArray());
+    QVERIFY(form.CheckBox1->isChecked());
+  }
+
+  // Closing the window ends the event loop with 0, by "終了" or by the
+  // window's own close command (title bar, system menu, Alt+F4).
+  void closingEndsTheEventLoop_data() {
+    QTest::addColumn<bool>("byQuitButton");
+    QTest::newRow("終了") << true;
+    QTest::newRow("close command") << false;
+  }
+  void closingEndsTheEventLoop() {
+    QFETCH(bool, byQuitButton);
+    TForm1 form;
+    ShowAndActivate(form);
+    QTimer::singleShot(0, &form, [&form, byQuitButton] {
+      if (byQuitButton) {
+        Click(form.Button2);
+      } else {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(form.windowHandle(), &close);
+      }
+    });
+    QTimer failSafe;  // fail rather than hang
+    failSafe.callOnTimeout(qApp, [] { QApplication::exit(1); });
+    failSafe.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!form.isVisible());
+  }
+
+  void storedLayout_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("place");
+    QTest::newRow("Memo1") << QStringLiteral("Memo1") << QRect(0, 0, 306, 161);
+    QTest::newRow("Button1 OK") << QStringLiteral("Button1") << QRect(106, 165, 59, 25);
+    QTest::newRow("Button2 終了") << QStringLiteral("Button2") << QRect(250, 165, 59, 25);
+    QTest::newRow("CheckBox1") << QStringLiteral("CheckBox1") << QRect(0, 170, 97, 17);
+    QTest::newRow("Button3 クリア") << QStringLiteral("Button3") << QRect(178, 165, 59, 25);
+  }
+  void storedLayout() {
+    QFETCH(QString, control);
+    QFETCH(QRect, place);
+    TForm1 form;
+    ShowAndActivate(form);
+    QCOMPARE(form.pos(), QPoint(213, 120));
+    QCOMPARE(form.size(), QSize(309, 190));
+    QCOMPARE(form.findChild<QWidget*>(control)->geometry(), place);
+  }
+
+  // Memo1 keeps its distance to every edge; the buttons follow the bottom
+  // right corner, the check box the bottom left one.
+  void layoutFollowsResize_data() {
+    QTest::addColumn<QSize>("growth");
+    QTest::newRow("wider and taller") << QSize(100, 60);
+    QTest::newRow("wider only") << QSize(91, 0);
+    QTest::newRow("smaller") << QSize(-40, -30);
+  }
+  void layoutFollowsResize() {
+    QFETCH(QSize, growth);
+    TForm1 form;
+    ShowAndActivate(form);
+    form.resize(QSize(309, 190) + growth);
+    const int dx = growth.width();
+    const int dy = growth.height();
+    QTRY_COMPARE(form.Memo1->geometry(), QRect(0, 0, 306 + dx, 161 + dy));
+    QCOMPARE(form.Button1->geometry(), QRect(106 + dx, 165 + dy, 59, 25));
+    QCOMPARE(form.Button2->geometry(), QRect(250 + dx, 165 + dy, 59, 25));
+    QCOMPARE(form.Button3->geometry(), QRect(178 + dx, 165 + dy, 59, 25));
+    QCOMPARE(form.CheckBox1->geometry(), QRect(0, 170 + dy, 97, 17));
+  }
+
+  void tabOrder() {
+    TForm1 form;
+    ShowAndActivate(form);
+    form.Memo1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form.Memo1);
+    const QList<QWidget*> order{form.Button1, form.Button2, form.CheckBox1, form.Button3, form.Memo1};
+    for (QWidget* next : order) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QVERIFY(MemoBytes(form).isEmpty());  // Tab moved the focus, typed nothing
+  }
+
+  // Enter is a line break in the box: no button is the default one.
+  void enterBreaksTheLine() {
+    TForm1 form;
+    ShowAndActivate(form);
+    SetMemoBytes(form, QByteArray("$B$3"));
+    form.CheckBox1->setChecked(true);
+    form.Memo1->setFocus();
+    form.Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClick(form.Memo1, Qt::Key_Return);
+    QTest::keyClick(form.Memo1, Qt::Key_Enter);
+    QCOMPARE(MemoBytes(form), QByteArray("$B$3\n\n"));
+  }
+
+  void longLinesWrapWithVerticalScrollBarOnly() {
+    TForm1 form;
+    ShowAndActivate(form);
+    SetMemoBytes(form, QByteArray("\x82\xA0").repeated(400));
+    QTRY_VERIFY(form.Memo1->document()->firstBlock().layout()->lineCount() > 10);
+    QVERIFY(form.Memo1->verticalScrollBar()->isVisible());
+    QVERIFY(!form.Memo1->horizontalScrollBar()->isVisible());
+  }
+
+  void fontIsAJapaneseGothicOf12Pixels() {
+    TForm1 form;
+    const QFontInfo font(form.Memo1->font());
+    QCOMPARE(font.pixelSize(), 12);
+    const QStringList gothics{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("VL PGothic"),
+                              QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP"),
+                              QStringLiteral("TakaoPGothic")};
+    QVERIFY2(gothics.contains(font.family()), qPrintable(font.family()));
+    QCOMPARE(QFontInfo(form.Button3->font()).family(), font.family());
+  }
+
+  void checkBoxCaptionFits() {
+    TForm1 form;
+    QStyleOptionButton option;
+    option.initFrom(form.CheckBox1);
+    option.text = form.CheckBox1->text();
+    const QRect label =
+        form.CheckBox1->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, form.CheckBox1);
+    const QRect ink = form.CheckBox1->fontMetrics().tightBoundingRect(option.text);
+    QVERIFY2(label.left() + ink.right() < form.CheckBox1->width(),
+             qPrintable(QStringLiteral("%1 + %2").arg(label.left()).arg(ink.right())));
+  }
+
+  void iconIsDrawn() {
+    TForm1 form;
+    QVERIFY(!form.windowIcon().pixmap(32).isNull());
+    QVERIFY(!QApplication::windowIcon().pixmap(32).isNull());
+  }
+
+  // Whatever bytes are set, the box gives them back unchanged.
+  void boxKeepsEveryByteString() {
+    TForm1 form;
+    std::mt19937 random(1215);
+    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> anyByte(1, 255);
+    std::uniform_int_distribution<int> tricky(0, 7);
+    std::bernoulli_distribution pickTricky(0.5);
+    static constexpr char kTricky[] = "\x82\xFC\r\n\x1B\x1A\x80\xA0";
+    for (int i = 0; i < 1500; ++i) {
+      QByteArray bytes;
+      for (int n = length(random); n > 0; --n) {
+        bytes.append(pickTricky(random) ? kTricky[tricky(random)] : static_cast<char>(anyByte(random)));
+      }
+      SetMemoBytes(form, bytes);
+      if (MemoBytes(form) != bytes) QFAIL(qPrintable("changed: " + bytes.toHex(' ')));
+    }
+  }
+
+  void typingChangesOnlyThatPlace_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("hiragana") << QStringLiteral("あ") << QByteArray("\x82\xA0");
+    QTest::newRow("letter CP932 lacks") << QStringLiteral("é") << QByteArray("?");
+    QTest::newRow("emoji") << QStringLiteral("\U0001F600") << QByteArray("?");
+    QTest::newRow("line break") << QStringLiteral("\n") << QByteArray("\n");
+  }
+  void typingChangesOnlyThatPlace() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, bytes);
+    TForm1 form;
+    const QByteArray before("\x82\r\n\xFF\x87\x90");  // escaped bytes on both sides
+    const QByteArray after("\xED\x40\x82");
+    SetMemoBytes(form, before + after);
+    QTextCursor cursor = form.Memo1->textCursor();
+    cursor.setPosition(kotonami::Cp932ToDisplay(before.toStdString()).size());
+    cursor.insertText(typed);
+    QCOMPARE(MemoBytes(form), before + bytes + after);
+  }
+
+  void failingHandlerShowsErrorBoxAndWindowGoesOn() {
+    kotonami::WindowServices failing;
+    failing.restoreText = [](std::string_view, bool) -> std::string {
+      throw std::runtime_error("restore failed");
+    };
+    TForm1 form(nullptr, failing);
+    ShowAndActivate(form);
+    SetMemoBytes(form, QByteArray("$B$3$s"));
+    {
+      MessageBoxWatcher watcher;
+      Click(form.Button1);
+      QTRY_VERIFY(watcher.seen());
+      QCOMPARE(watcher.caption(), QStringLiteral("Fumiroku"));
+      QCOMPARE(watcher.text(), QStringLiteral("restore failed"));
+    }
+    QVERIFY(form.isVisible());
+    QCOMPARE(MemoBytes(form), QByteArray("$B$3$s"));
+    Click(form.Button3);  // the window still takes commands
+    QCOMPARE(MemoBytes(form), QByteArray());
+  }
+
+  void exceptionAtStartUpIsShownAndExitCodeIsZero() {
+    MessageBoxWatcher watcher;
+    const int exitCode = kotonami::RunProgram([] { throw std::runtime_error("start-up failed"); });
+    QCOMPARE(exitCode, 0);
+    QVERIFY(watcher.seen());
+    QCOMPARE(watcher.caption(), QStringLiteral("Fumiroku"));
+    QCOMPARE(watcher.text(), QStringLiteral("start-up failed"));
+  }
+};
+
+int main(int argc, char* argv[]) {
+  kotonami::Application application(argc, argv);
+  FormTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "form_test.moc"

@@ -1,0 +1,73 @@
+// The main window: a text box holding Shift_JIS text, "OK" to restore it in
+// place, "クリア" to empty it and "終了" to end the program. A file dropped
+// anywhere on the window loads its text into the box; nothing is restored
+// until "OK".
+#pragma once
+
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "DroppedFile.h"
+#include "RestoreText.h"
+#include "ui_Kotonami1.h"
+
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QUrl;
+
+namespace kotonami {
+
+// What the window calls on besides Qt. Tests put in ones that fail.
+struct WindowServices {
+  std::function<std::string(std::string_view text, bool HalfWidthExclusive)> restoreText =
+      RestoreText;
+  std::function<std::optional<std::string>(const std::filesystem::path&)> readDroppedFile =
+      ReadDroppedFile;
+};
+
+class TForm1 : public QWidget, private Ui::TForm1 {
+  Q_OBJECT
+
+ public:
+  // Builds the window from its stored layout, then runs FormCreate.
+  explicit TForm1(QWidget* parent = nullptr, WindowServices services = {});
+
+  // The controls, in their declared order.
+  using Ui::TForm1::Memo1;
+  using Ui::TForm1::Button1;
+  using Ui::TForm1::Button2;
+  using Ui::TForm1::CheckBox1;
+  using Ui::TForm1::Button3;
+
+  // The content of Memo1 as Shift_JIS bytes. A text that was set and not
+  // edited since comes back byte for byte.
+  std::string MemoText() const;
+  void SetMemoText(std::string_view bytes);
+
+  void FormCreate();
+  void Button1Click();  // "OK"
+  void Button2Click();  // "終了"
+  void Button3Click();  // "クリア"
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // Loads the text of the first item of a drop into Memo1.
+  void WMDropFiles(const QUrl& firstDropped);
+
+  void UseStoredFont();
+  void UseCompactCheckBox();
+
+  WindowServices services_;
+};
+
+}  // namespace kotonami
