@@ -107,25 +107,28 @@ Positions DecodeWord(const std::uint8_t* source, std::size_t len,
 
 }  // namespace
 
+std::size_t FindEncodedWord(const std::uint8_t* source, std::size_t len) {
+  std::size_t at = 0;
+  // Every prefix starts with "=": only there is one compared.
+  while (const void* found = std::memchr(source + at, '=', len - at)) {
+    at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - source);
+    if (StartsWithPrefix(source + at, len - at)) return at;
+    ++at;
+  }
+  return len;
+}
+
 std::size_t DecodeEncodedWords(const std::uint8_t* source, std::size_t len,
                                std::uint8_t* work) {
   Positions at{0, 0};
   while (at.read < len) {
-    // Every prefix starts with "=": copy the run before the next one whole.
-    const void* found = std::memchr(source + at.read, '=', len - at.read);
-    const std::size_t next =
-        found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - source)
-              : len;
+    // The bytes before the next word are copied whole.
+    const std::size_t next = at.read + FindEncodedWord(source + at.read, len - at.read);
     std::memcpy(work + at.write, source + at.read, next - at.read);
     at.write += next - at.read;
     at.read = next;
     if (at.read == len) break;
-
-    if (StartsWithPrefix(source + at.read, len - at.read)) {
-      at = DecodeWord(source, len, {at.read + kPrefixLength, at.write}, work);
-    } else {
-      work[at.write++] = source[at.read++];
-    }
+    at = DecodeWord(source, len, {at.read + kPrefixLength, at.write}, work);
   }
   work[at.write] = 0;
   return at.write;

@@ -218,6 +218,16 @@ JisCode SjisToJis(std::uint8_t lead, std::uint8_t trail) { return ConvertCharact
 std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
                             bool HalfWidthExclusive, ExtractionState& state,
                             std::uint8_t* jis) {
+  // The text here ends at its first NUL: decoded words may hold one.
+  const void* nul = std::memchr(work, 0, scanEnd);
+  const std::size_t textLength =
+      nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - work) : scanEnd;
+  return ExtractJisBytes(work, scanEnd, textLength, HalfWidthExclusive, state, jis);
+}
+
+std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
+                            std::size_t textLength, bool HalfWidthExclusive,
+                            ExtractionState& state, std::uint8_t* jis) {
   jis[0] = kSentinel;
   PassEnd end{0, 1};
   // A second pass runs only when the first collected nothing, and starts in
@@ -230,10 +240,7 @@ std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
   } while (state.passesLeft != 0);
 
   // Closing step: the text's last byte, which no pass examined on its own,
-  // is kept whatever it is. The text here ends at its first NUL.
-  const void* nul = std::memchr(work, 0, scanEnd + 1);
-  const std::size_t textLength =
-      static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - work);
+  // is kept whatever it is.
   if (textLength == end.read + 1) jis[end.write++] = work[end.read];
   jis[end.write] = 0;
   return end.write - 1;

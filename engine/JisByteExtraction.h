@@ -38,4 +38,11 @@ std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
                             bool HalfWidthExclusive, ExtractionState& state,
                             std::uint8_t* jis);
 
+// The same for a caller that knows textLength, the position of the first NUL
+// of work (scanEnd when work[0, scanEnd) holds none). work[scanEnd] is not
+// read, so work may be the input text itself.
+std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
+                            std::size_t textLength, bool HalfWidthExclusive,
+                            ExtractionState& state, std::uint8_t* jis);
+
 }  // namespace kotonami

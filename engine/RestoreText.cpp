@@ -27,23 +27,32 @@ std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
 
   // The input itself serves as SourceBuffer: stage 1 only reads it.
   const auto* SourceBuffer = reinterpret_cast<const std::uint8_t*>(text.data());
-  auto WorkBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
   auto JisBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
   ExtractionState state;  // roman mode, two passes left
 
-  const std::size_t D = DecodeEncodedWords(SourceBuffer, L, WorkBuffer.get());
+  // A text without encoded words decodes to itself: stage 2 then reads the
+  // input, which holds no NUL, and WorkBuffer is not needed.
+  std::unique_ptr<std::uint8_t[]> WorkBuffer;
+  const std::uint8_t* decoded = SourceBuffer;
+  std::size_t D = L;
+  std::size_t decodedLength = L;  // up to the first NUL
+  if (FindEncodedWord(SourceBuffer, L) < L) {
+    WorkBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    D = DecodeEncodedWords(SourceBuffer, L, WorkBuffer.get());
+    decoded = WorkBuffer.get();
+    decodedLength = static_cast<std::size_t>(
+        static_cast<const std::uint8_t*>(std::memchr(decoded, 0, D + 1)) - decoded);
+  }
   // The scan ends at D: bytes behind the decoded text would repeat the input.
-  const std::size_t n = ExtractJisBytes(WorkBuffer.get(), D, HalfWidthExclusive,
+  const std::size_t n = ExtractJisBytes(decoded, D, decodedLength, HalfWidthExclusive,
                                         state, JisBuffer.get());
   const std::size_t size = n + 1;  // sentinel and collected bytes
   const std::size_t start = AlignPairs(JisBuffer.get(), size);
 
-  std::string OutputBuffer(size + 1, '\0');
-  const std::size_t length =
-      WriteShiftJis(JisBuffer.get(), size, start,
-                    reinterpret_cast<std::uint8_t*>(OutputBuffer.data()));
-  OutputBuffer.resize(length);
-  return OutputBuffer;
+  // The pairs are converted in place; the result is copied out once, so
+  // OutputBuffer is the returned string itself.
+  const std::size_t length = ConvertPairs(JisBuffer.get(), size, start);
+  return std::string(reinterpret_cast<const char*>(JisBuffer.get() + start), length);
 }
 
 }  // namespace kotonami

@@ -1,6 +1,7 @@
 #include "ShiftJisOutput.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "ByteWords.h"
@@ -31,17 +32,29 @@ constexpr SjisCode ConvertPair(std::uint8_t row, std::uint8_t cell) {
   return {a, b};
 }
 
-// Every pair of bytes converted ahead, indexed by row * 256 + cell: one load
-// per pair in place of the nine steps (128 KB, of which a text touches only
-// the rows it uses).
+// Every pair of bytes converted ahead, indexed by cell * 256 + row (the two
+// bytes as they stand in memory, read as one little-endian number): one load
+// per pair in place of the nine steps. 128 KB, of which a text touches only
+// the rows it uses.
 constexpr std::array<SjisCode, 65536> kPairTable = [] {
   std::array<SjisCode, 65536> table{};
   for (unsigned pair = 0; pair < table.size(); ++pair) {
-    table[pair] = ConvertPair(static_cast<std::uint8_t>(pair >> 8),
-                              static_cast<std::uint8_t>(pair & 0xFF));
+    table[pair] = ConvertPair(static_cast<std::uint8_t>(pair & 0xFF),
+                              static_cast<std::uint8_t>(pair >> 8));
   }
   return table;
 }();
+
+// The two bytes at `at` as one number, the first in the low half: the index
+// of kPairTable.
+std::uint16_t PairIndex(const std::uint8_t* at) {
+  std::uint16_t index;
+  std::memcpy(&index, at, 2);
+  if constexpr (std::endian::native == std::endian::big) {
+    index = static_cast<std::uint16_t>(index << 8 | index >> 8);
+  }
+  return index;
+}
 
 }  // namespace
 
@@ -72,23 +85,23 @@ std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size) {
   return vote >= 0 ? 1 : 0;
 }
 
-std::size_t WriteShiftJis(std::uint8_t* jis, std::size_t size,
-                          std::size_t start, std::uint8_t* out) {
-  // The pairs are converted in place; the result is then the converted run,
-  // copied out whole.
-  std::size_t k = start;
-  for (; k + 1 < size; k += 2) {
-    const SjisCode code = kPairTable[jis[k] << 8 | jis[k + 1]];
-    jis[k] = code.lead;
-    jis[k + 1] = code.trail;
+std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start) {
+  const std::size_t pairs = size > start ? (size - start) / 2 : 0;
+  std::uint8_t* at = jis + start;
+  for (std::size_t i = 0; i < pairs; ++i, at += 2) {
+    const SjisCode code = kPairTable[PairIndex(at)];
+    static_assert(sizeof code == 2);
+    std::memcpy(at, &code, 2);  // lead, trail
     // A trail byte of 0x00 ends the run in JisBuffer there, and the result
     // ends before it, with the pair's lead byte.
-    if (code.trail == 0) {
-      ++k;
-      break;
-    }
+    if (code.trail == 0) return 2 * i + 1;
   }
-  const std::size_t length = k - start;
+  return 2 * pairs;
+}
+
+std::size_t WriteShiftJis(std::uint8_t* jis, std::size_t size,
+                          std::size_t start, std::uint8_t* out) {
+  const std::size_t length = ConvertPairs(jis, size, start);
   std::memcpy(out, jis + start, length);
   out[length] = 0;
   return length;
