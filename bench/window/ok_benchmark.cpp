@@ -1,0 +1,80 @@
+// "OK" on a 32,698-byte text (the most the engine's buffers take), timed from
+// the click to the text box repainted with the result. Run it on the
+// platform to measure (xcb under Xvfb, say); it prints one line per text.
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Application.h"
+#include "Inputs.h"
+#include "Kotonami1.h"
+
+namespace {
+
+constexpr std::size_t kTextSize = 32698;
+constexpr int kRuns = 25;
+
+// Notes when the widget it watches paints.
+class PaintWatcher : public QObject {
+ public:
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
+void WaitForPaint(PaintWatcher& watcher) {
+  while (!watcher.painted) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Milliseconds from the click on "OK" to the box painted, once.
+double TimeOk(kotonami::TForm1& form, PaintWatcher& watcher, const std::string& text) {
+  form.SetMemoText(text);
+  watcher.painted = false;
+  WaitForPaint(watcher);
+  watcher.painted = false;
+  QElapsedTimer timer;
+  timer.start();
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  WaitForPaint(watcher);
+  QCoreApplication::processEvents();  // the paint's flush to the screen
+  return timer.nsecsElapsed() / 1e6;
+}
+
+void Measure(kotonami::TForm1& form, PaintWatcher& watcher, const char* name,
+             const std::string& text, bool HalfWidthExclusive) {
+  form.CheckBox1->setChecked(HalfWidthExclusive);
+  std::vector<double> times;
+  for (int i = 0; i < kRuns; ++i) times.push_back(TimeOk(form, watcher, text));
+  std::sort(times.begin(), times.end());
+  std::printf("%-32s %6zu bytes -> %6zu bytes  median %7.2f ms  max %7.2f ms\n", name,
+              text.size(), form.MemoText().size(), times[times.size() / 2], times.back());
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  kotonami::Application application(argc, argv);
+  kotonami::TForm1 form;
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) return 1;
+  PaintWatcher watcher;
+  form.Memo1->viewport()->installEventFilter(&watcher);
+
+  using namespace kotonami::bench;
+  std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
+  Measure(form, watcher, "split Shift_JIS, clear", SplitShiftJis(kTextSize), false);
+  Measure(form, watcher, "ESC-lost JIS, checked", EscLostJis(kTextSize), true);
+  Measure(form, watcher, "encoded headers, checked", EncodedWordHeaders(kTextSize), true);
+  return 0;
+}
