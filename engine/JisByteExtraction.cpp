@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "ByteWords.h"
+#include "ByteBlocks.h"
 
 namespace kotonami {
 namespace {
@@ -96,66 +96,64 @@ constexpr std::array<JisCode, 65536> kCharacterTable = [] {
   return table;
 }();
 
-// Runs that no rule stops at are taken a word at a time. A word is taken
+// Runs that no rule stops at are taken a block at a time. A block is taken
 // only while all its bytes lie before the last byte of the scan, which is
 // left to the closing step; the byte-at-a-time loop finishes what is left.
-using words::kWordSize;
-using words::Word;
+using blocks::kBlockSize;
+using blocks::Mask;
+namespace simd = blocks::native;
 
-// Bytes that no word-at-a-time run passes: ESC and "^" may begin an escape
-// sequence, and a lead byte takes a trail byte after it. A byte from 0x80 on
-// is a lead byte unless its low seven bits are 0x20-0x5F (0xA0-0xDF).
-Word RuleStops(Word word) {
-  const Word katakana = words::Low7AtLeast(word, 0x20) & ~words::Low7AtLeast(word, 0x60);
-  return (words::HighLanes(word) & ~katakana) | words::LanesEqual(word, kEsc) |
-         words::LanesEqual(word, kCaret);
-}
-
-// Bytes that a collecting run leaves out: control bytes and the space (below
-// 0x21, ESC aside, which RuleStops holds) and half-width katakana.
-Word LeftOut(Word word) {
-  const Word high = words::HighLanes(word);
-  const Word belowBang = ~words::Low7AtLeast(word, 0x21) & words::kHigh & ~high;
-  return (belowBang | high) & ~RuleStops(word);
-}
+constexpr std::uint8_t kFirstKatakana = 0xA0;  // 0xA0-0xDF
+constexpr std::uint8_t kKatakanaCount = 0x40;
 
 // Collecting (kanji mode, half-width exclusive): copies the 7-bit bytes from
-// work[r] to jis[w], leaving out the skipped bytes, up to the first byte that
-// RuleStops holds. Returns its read position, with w advanced past the copy.
+// work[r] to jis[w], leaving out control bytes, the space and half-width
+// katakana, up to the first byte that a rule must see: ESC or "^" (an escape
+// sequence may start there) or a lead byte (it takes a trail byte). Returns
+// its read position, with w advanced past the copy.
 std::size_t CopyCollectedRun(const std::uint8_t* work, std::size_t r, std::size_t end,
                              std::uint8_t* jis, std::size_t& w) {
-  while (r + kWordSize < end) {
-    const Word word = words::Load(work + r);
-    const Word stops = RuleStops(word);
-    const Word leftOut = LeftOut(word);
-    if ((stops | leftOut) == 0) {  // eight bytes collected as they stand
-      words::Store(jis + w, word);
-      r += kWordSize;
-      w += kWordSize;
+  while (r + kBlockSize < end) {
+    const simd::Block block = simd::Load(work + r);
+    const Mask belowBang = simd::Below(block, 0x21);  // control bytes, ESC, space
+    const Mask high = simd::High(block);
+    const Mask caret = simd::Equal(block, kCaret);
+    if ((belowBang | high | caret) == 0) {  // sixteen bytes collected as they stand
+      simd::Store(jis + w, block);
+      r += kBlockSize;
+      w += kBlockSize;
       continue;
     }
-    const std::size_t lanes = stops != 0 ? words::FirstLane(stops) : kWordSize;
+    const Mask esc = simd::Equal(block, kEsc);
+    const Mask katakana = high ? simd::InRange(block, kFirstKatakana, kKatakanaCount) : 0;
+    const Mask stops = esc | caret | (high & ~katakana);
+    const Mask leftOut = (belowBang & ~esc) | katakana;
+    const std::size_t count = stops ? blocks::FirstByte(stops) : kBlockSize;
     // Each byte is stored at w, which moves on only for a collected byte:
     // a left-out byte is overwritten by whatever comes next, at worst the
     // run's NUL, so nothing stays written past the run.
-    for (std::size_t i = 0; i < lanes; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       jis[w] = work[r + i];
-      w += 1 - ((leftOut >> (8 * i + 7)) & 1);
+      w += 1 - ((leftOut >> i) & 1);
     }
-    r += lanes;
-    if (stops != 0) return r;
+    r += count;
+    if (stops) return r;
   }
   return r;
 }
 
 // Not collecting: 7-bit bytes, control bytes, the space and half-width
-// katakana are all skipped. The read position of the first byte at or after
-// r that RuleStops holds, or where the words end.
+// katakana are all skipped. The read position of the first ESC, "^" or lead
+// byte at or after r, or where the blocks end.
 std::size_t SkipPassedRun(const std::uint8_t* work, std::size_t r, std::size_t end) {
-  while (r + kWordSize < end) {
-    const Word stops = RuleStops(words::Load(work + r));
-    if (stops != 0) return r + words::FirstLane(stops);
-    r += kWordSize;
+  while (r + kBlockSize < end) {
+    const simd::Block block = simd::Load(work + r);
+    Mask stops = simd::Equal(block, kEsc) | simd::Equal(block, kCaret);
+    if (const Mask high = simd::High(block)) {
+      stops |= high & ~simd::InRange(block, kFirstKatakana, kKatakanaCount);
+    }
+    if (stops) return r + blocks::FirstByte(stops);
+    r += kBlockSize;
   }
   return r;
 }

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "ByteWords.h"
+#include "ByteBlocks.h"
 
 namespace kotonami {
 namespace {
@@ -56,6 +56,21 @@ std::uint16_t PairIndex(const std::uint8_t* at) {
   return index;
 }
 
+// The vote of eight bytes that start at an odd position, by the mask of
+// those that are "$" or "%": +1 for each at an even place in the mask (an
+// odd position), -1 for each at an odd place.
+constexpr std::array<std::int8_t, 256> kVoteOfEightBytes = [] {
+  std::array<std::int8_t, 256> table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    int vote = 0;
+    for (unsigned place = 0; place < 8; ++place) {
+      if (mask >> place & 1) vote += (place % 2 == 0) ? 1 : -1;
+    }
+    table[mask] = static_cast<std::int8_t>(vote);
+  }
+  return table;
+}();
+
 }  // namespace
 
 SjisCode JisToSjis(std::uint8_t row, std::uint8_t cell) { return ConvertPair(row, cell); }
@@ -64,18 +79,16 @@ std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size) {
   // Hiragana and katakana row bytes are the commonest bytes of a JIS run, so
   // the parity on which "$" and "%" mostly stand tells where pairs begin.
   // Cell bytes that happen to be "$" or "%" vote too; the sentinel does not.
-  using words::Word;
-  // Words are taken from position 1, so lanes 0, 2, 4 and 6 of each stand at
-  // odd positions and vote +1, lanes 1, 3, 5 and 7 at even ones and vote -1.
-  constexpr Word kOddPositions = 0x0080008000800080;
-  constexpr Word kEvenPositions = words::kHigh & ~kOddPositions;
+  namespace simd = blocks::native;
   long vote = 0;
   std::size_t k = 1;
-  for (; k + words::kWordSize <= size; k += words::kWordSize) {
-    // "$" (0x24) and "%" (0x25) differ only in the lowest bit.
-    const Word rows = words::LanesEqual(words::Load(jis + k) & ~words::kOnes, kHiraganaRow);
-    vote += static_cast<long>(words::CountLanes(rows & kOddPositions)) -
-            static_cast<long>(words::CountLanes(rows & kEvenPositions));
+  // Blocks are taken from position 1, so the bytes of each at even places
+  // in the block stand at odd positions in jis.
+  for (; k + blocks::kBlockSize <= size; k += blocks::kBlockSize) {
+    const simd::Block block = simd::Load(jis + k);
+    const blocks::Mask rows =
+        simd::Equal(block, kHiraganaRow) | simd::Equal(block, kKatakanaRow);
+    vote += kVoteOfEightBytes[rows & 0xFF] + kVoteOfEightBytes[rows >> 8];
   }
   for (; k < size; ++k) {
     if (jis[k] == kHiraganaRow || jis[k] == kKatakanaRow) {

@@ -1,0 +1,155 @@
+// Sixteen bytes at a time: the stages skip and copy runs of bytes that no
+// rule stops at a block at a time, and find the first byte of a block that a
+// rule does stop at. Each test gives a Mask with bit i set for byte i of the
+// block, in text order, so the first such byte is the lowest set bit.
+//
+// Two implementations with the same functions: `sse2` on x86-64, whose
+// baseline has SSE2, and `portable`, two 64-bit words with every byte lane
+// worked on at once (no carry or borrow crosses from one lane into the
+// next). `native` names the one the engine uses; tests check that both agree.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kotonami::blocks {
+
+inline constexpr std::size_t kBlockSize = 16;
+using Mask = std::uint32_t;
+
+// The position in its block of the first byte of a non-zero mask.
+inline std::size_t FirstByte(Mask mask) {
+  return static_cast<std::size_t>(std::countr_zero(mask));
+}
+
+namespace portable {
+
+using Word = std::uint64_t;
+inline constexpr Word kOnes = 0x0101010101010101;  // 0x01 in every lane
+inline constexpr Word kHigh = 0x8080808080808080;  // top bit of every lane
+
+constexpr Word Broadcast(std::uint8_t byte) { return kOnes * byte; }
+
+// Lane i of word 0 is byte i of the block, lane i of word 1 byte 8 + i.
+struct Block {
+  Word word[2];
+};
+
+constexpr Word ByteSwap(Word word) {
+  Word swapped = 0;
+  for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFF);
+  return swapped;
+}
+
+inline Word LoadWord(const std::uint8_t* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = ByteSwap(word);
+  return word;
+}
+
+inline Block Load(const std::uint8_t* at) { return {{LoadWord(at), LoadWord(at + 8)}}; }
+
+inline void StoreWord(std::uint8_t* at, Word word) {
+  if constexpr (std::endian::native == std::endian::big) word = ByteSwap(word);
+  std::memcpy(at, &word, sizeof word);
+}
+
+inline void Store(std::uint8_t* at, Block block) {
+  StoreWord(at, block.word[0]);
+  StoreWord(at + 8, block.word[1]);
+}
+
+// The top bit of each lane gathered into eight mask bits: the multiplier
+// adds each top bit, shifted, into the top byte at a distinct place.
+constexpr Mask Gather(Word tops) {
+  return static_cast<Mask>(((tops & kHigh) * 0x0002040810204081) >> 56);
+}
+
+template <typename LaneTest>
+constexpr Mask Lanes(Block block, LaneTest test) {
+  return Gather(test(block.word[0])) | Gather(test(block.word[1])) << 8;
+}
+
+// Top bit set in the lanes whose byte is below n (1 <= n <= 0x80): a byte's
+// low seven bits plus 0x80 - n reach the top bit exactly when they are n or
+// more (without carrying out of the lane), and a byte with its top bit set
+// is 0x80 or more.
+constexpr Word BelowLanes(Word word, std::uint8_t n) {
+  const Word atLeast = (word & ~kHigh) + Broadcast(static_cast<std::uint8_t>(0x80 - n));
+  return ~(atLeast | word) & kHigh;
+}
+
+// Each lane minus `byte`, modulo 256: the top bits are set aside so that
+// no borrow leaves a lane, then put back by XOR.
+constexpr Word SubtractLanes(Word word, std::uint8_t byte) {
+  const Word b = Broadcast(byte);
+  return ((word | kHigh) - (b & ~kHigh)) ^ ((word ^ ~b) & kHigh);
+}
+
+inline Mask Equal(Block block, std::uint8_t byte) {
+  return Lanes(block, [byte](Word w) { return BelowLanes(w ^ Broadcast(byte), 1); });
+}
+
+inline Mask Below(Block block, std::uint8_t n) {
+  return Lanes(block, [n](Word w) { return BelowLanes(w, n); });
+}
+
+inline Mask High(Block block) {
+  return Lanes(block, [](Word w) { return w; });
+}
+
+// Bytes from `low` to `low + count - 1` (count <= 0x80).
+inline Mask InRange(Block block, std::uint8_t low, std::uint8_t count) {
+  return Lanes(block, [low, count](Word w) { return BelowLanes(SubtractLanes(w, low), count); });
+}
+
+}  // namespace portable
+
+#if defined(__SSE2__)
+namespace sse2 {
+
+using Block = __m128i;
+
+inline Block Load(const std::uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+inline void Store(std::uint8_t* at, Block block) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), block);
+}
+
+inline Mask Lanes(__m128i tops) { return static_cast<Mask>(_mm_movemask_epi8(tops)); }
+
+inline __m128i Broadcast(std::uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+
+inline Mask Equal(Block block, std::uint8_t byte) {
+  return Lanes(_mm_cmpeq_epi8(block, Broadcast(byte)));
+}
+
+// Unsigned: a byte is below n exactly when the smaller of it and n - 1 is
+// the byte itself (n >= 1).
+inline Mask Below(Block block, std::uint8_t n) {
+  const __m128i limit = Broadcast(static_cast<std::uint8_t>(n - 1));
+  return Lanes(_mm_cmpeq_epi8(_mm_min_epu8(block, limit), block));
+}
+
+inline Mask High(Block block) { return Lanes(block); }
+
+inline Mask InRange(Block block, std::uint8_t low, std::uint8_t count) {
+  return Below(_mm_sub_epi8(block, Broadcast(low)), count);
+}
+
+}  // namespace sse2
+namespace native = sse2;
+#else
+namespace native = portable;
+#endif
+
+}  // namespace kotonami::blocks

@@ -1,0 +1,114 @@
+// The block tests the stages skip and copy with, in both implementations,
+// against a plain loop over the sixteen bytes: the portable one runs on every
+// machine, so it is checked here even where SSE2 serves the engine.
+#include "ByteBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace kotonami::blocks {
+namespace {
+
+using Bytes = std::array<std::uint8_t, kBlockSize>;
+
+template <typename Test>
+Mask Plain(const Bytes& bytes, Test test) {
+  Mask mask = 0;
+  for (std::size_t i = 0; i < kBlockSize; ++i) {
+    if (test(bytes[i])) mask |= Mask{1} << i;
+  }
+  return mask;
+}
+
+// Blocks of random bytes drawn from the values where the tests change their
+// answer, with now and then a block of one value repeated, and every value
+// at every place.
+std::vector<Bytes> SampleBlocks() {
+  static constexpr std::uint8_t kEdges[] = {0x00, 0x01, 0x1A, 0x1B, 0x1C, 0x1F, 0x20, 0x21,
+                                            0x22, 0x23, 0x24, 0x25, 0x26, 0x5D, 0x5E, 0x5F,
+                                            0x7E, 0x7F, 0x80, 0x81, 0x9F, 0xA0, 0xA1, 0xDE,
+                                            0xDF, 0xE0, 0xE1, 0xFE, 0xFF};
+  std::mt19937 random(20261215);
+  std::vector<Bytes> samples;
+  for (int n = 0; n < 20000; ++n) {
+    Bytes bytes;
+    for (auto& byte : bytes) {
+      byte = (random() % 2) ? kEdges[random() % std::size(kEdges)]
+                            : static_cast<std::uint8_t>(random());
+    }
+    samples.push_back(bytes);
+  }
+  for (unsigned value = 0; value < 256; ++value) {
+    for (std::size_t place = 0; place < kBlockSize; ++place) {
+      Bytes bytes;
+      bytes.fill(static_cast<std::uint8_t>(place * 17 + 3));
+      bytes[place] = static_cast<std::uint8_t>(value);
+      samples.push_back(bytes);
+    }
+  }
+  return samples;
+}
+
+// Each implementation's functions under one name, for the template below.
+#define BLOCK_FUNCTIONS(impl)                                                         \
+  using Block = impl::Block;                                                          \
+  static Block Load(const std::uint8_t* at) { return impl::Load(at); }                \
+  static void Store(std::uint8_t* at, Block b) { impl::Store(at, b); }                \
+  static Mask Equal(Block b, std::uint8_t byte) { return impl::Equal(b, byte); }      \
+  static Mask Below(Block b, std::uint8_t n) { return impl::Below(b, n); }            \
+  static Mask High(Block b) { return impl::High(b); }                                 \
+  static Mask InRange(Block b, std::uint8_t low, std::uint8_t count) {                \
+    return impl::InRange(b, low, count);                                              \
+  }
+
+struct Portable {
+  BLOCK_FUNCTIONS(portable)
+};
+#if defined(__SSE2__)
+struct Sse2 {
+  BLOCK_FUNCTIONS(sse2)
+};
+#endif
+
+template <typename Impl>
+void ExpectAgreesWithPlainLoop() {
+  for (const Bytes& bytes : SampleBlocks()) {
+    const typename Impl::Block block = Impl::Load(bytes.data());
+    for (std::uint8_t byte : {0x00, 0x1B, 0x24, 0x25, 0x5E, 0xFF}) {
+      ASSERT_EQ(Impl::Equal(block, byte), Plain(bytes, [&](std::uint8_t b) { return b == byte; }))
+          << int(byte);
+    }
+    for (std::uint8_t n : {1, 0x20, 0x21, 0x7F, 0x80}) {
+      ASSERT_EQ(Impl::Below(block, n), Plain(bytes, [&](std::uint8_t b) { return b < n; }))
+          << int(n);
+    }
+    ASSERT_EQ(Impl::High(block), Plain(bytes, [](std::uint8_t b) { return b >= 0x80; }));
+    ASSERT_EQ(Impl::InRange(block, 0xA0, 0x40),
+              Plain(bytes, [](std::uint8_t b) { return b >= 0xA0 && b <= 0xDF; }));
+    // A range that wraps past 0xFF.
+    ASSERT_EQ(Impl::InRange(block, 0xF0, 0x20),
+              Plain(bytes, [](std::uint8_t b) { return b >= 0xF0 || b < 0x10; }));
+    Bytes stored;
+    Impl::Store(stored.data(), block);
+    ASSERT_EQ(stored, bytes);
+  }
+}
+
+TEST(ByteBlocks, PortableAgreesWithPlainLoop) { ExpectAgreesWithPlainLoop<Portable>(); }
+
+#if defined(__SSE2__)
+TEST(ByteBlocks, Sse2AgreesWithPlainLoop) { ExpectAgreesWithPlainLoop<Sse2>(); }
+#endif
+
+TEST(ByteBlocks, FirstByteIsTheLowestSetBit) {
+  EXPECT_EQ(FirstByte(0x0001), 0u);
+  EXPECT_EQ(FirstByte(0x8000), 15u);
+  EXPECT_EQ(FirstByte(0x0110), 4u);
+}
+
+}  // namespace
+}  // namespace kotonami::blocks
