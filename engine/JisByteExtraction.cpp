@@ -158,6 +158,28 @@ std::size_t SkipPassedRun(const std::uint8_t* work, std::size_t r, std::size_t e
   return r;
 }
 
+// Whether a kanji escape sequence (rows 1, 2, 6 and 7 of JisEscapes) stands
+// anywhere in work[0, end), examined by a pass or not.
+bool HasKanjiEscape(const std::uint8_t* work, std::size_t end) {
+  auto kanjiAt = [&](std::size_t at) {
+    if (work[at] == kEsc) ++at;  // ESC "$B", ESC "$J"
+    else if (at + 1 < end && work[at + 1] == kBracket) at += 2;  // "^[$B", "^[$J"
+    else return false;
+    return at + 1 < end && work[at] == '$' && (work[at + 1] == 'B' || work[at + 1] == 'J');
+  };
+  std::size_t r = 0;
+  for (; r + kBlockSize <= end; r += kBlockSize) {
+    const simd::Block block = simd::Load(work + r);
+    for (Mask m = simd::Equal(block, kEsc) | simd::Equal(block, kCaret); m; m &= m - 1) {
+      if (kanjiAt(r + blocks::FirstByte(m))) return true;
+    }
+  }
+  for (; r < end; ++r) {
+    if ((work[r] == kEsc || work[r] == kCaret) && kanjiAt(r)) return true;
+  }
+  return false;
+}
+
 struct PassEnd {
   std::size_t read;   // where the pass stopped
   std::size_t write;  // next free position of jis
@@ -232,7 +254,13 @@ std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
   // kanji mode: a text whose ESC bytes were lost is read as if "ESC $B"
   // stood before it.
   do {
-    end = RunPass(work, scanEnd, HalfWidthExclusive, state.mode, jis);
+    // In half-width exclusive mode only kanji mode collects, so a pass that
+    // starts in roman mode and can meet no kanji escape sequence collects
+    // nothing: it need not run, and the next pass reads the text in its stead.
+    const bool collectsNothing = HalfWidthExclusive && state.mode == Mode::Roman &&
+                                 !HasKanjiEscape(work, scanEnd);
+    end = collectsNothing ? PassEnd{0, 1}
+                          : RunPass(work, scanEnd, HalfWidthExclusive, state.mode, jis);
     state.passesLeft = (end.write == 1) ? state.passesLeft - 1 : 0;
     state.mode = Mode::Kanji;
   } while (state.passesLeft != 0);
