@@ -81,6 +81,10 @@ void TForm1::UseStoredFont() {
   QFont stored = font();
   for (const QString& family : stored.families()) QFont::insertSubstitutions(family, FontSubstitutes());
   stored.setPixelSize(kFontPixelSize);
+  // Full hinting, as the Windows font's own bitmaps are crisp at this size;
+  // it also spares the first restore of a long text a slow first layout,
+  // where the default hinting loads every glyph's outline for its advance.
+  stored.setHintingPreference(QFont::PreferFullHinting);
   setFont(stored);
 }
 

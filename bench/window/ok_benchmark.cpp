@@ -56,9 +56,12 @@ void Measure(kotonami::TForm1& form, PaintWatcher& watcher, const char* name,
   form.CheckBox1->setChecked(HalfWidthExclusive);
   std::vector<double> times;
   for (int i = 0; i < kRuns; ++i) times.push_back(TimeOk(form, watcher, text));
+  // The first run also draws the text's glyphs into the font caches.
+  const double first = times.front();
   std::sort(times.begin(), times.end());
-  std::printf("%-32s %6zu bytes -> %6zu bytes  median %7.2f ms  max %7.2f ms\n", name,
-              text.size(), form.MemoText().size(), times[times.size() / 2], times.back());
+  std::printf("%-26s %5zu bytes -> %5zu bytes  first %6.2f ms  median %6.2f ms  max %6.2f ms\n",
+              name, text.size(), form.MemoText().size(), first, times[times.size() / 2],
+              times.back());
 }
 
 }  // namespace

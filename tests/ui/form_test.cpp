@@ -343,7 +343,12 @@ class FormTest : public QObject {
     }
     QVERIFY(form.isVisible());
     QCOMPARE(MemoBytes(form), QByteArray("$B$3$s"));
-    Click(form.Button3);  // the window still takes commands
+    {
+      MessageBoxWatcher watcher;  // the same command fails the same way again
+      Click(form.Button1);
+      QTRY_VERIFY(watcher.seen());
+    }
+    Click(form.Button3);  // and the other commands still work
     QCOMPARE(MemoBytes(form), QByteArray());
   }
 
