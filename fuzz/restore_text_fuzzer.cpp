@@ -1,5 +1,6 @@
-// Feeds any bytes to RestoreText, in both modes, and checks what holds of
-// every result. The first byte chooses the mode; the rest is the text.
+// Feeds any bytes to RestoreText, in both modes, checks what holds of every
+// result, and compares it with the plain byte-at-a-time reference engine.
+// The first byte chooses the mode; the rest is the text.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "RestoreText.h"
+#include "reference/ReferenceEngine.h"
 
 namespace {
 
@@ -34,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result.find('\0') != std::string::npos) Fail("NUL in the result", text, halfWidthExclusive);
   if (kotonami::RestoreText(text, halfWidthExclusive) != result) {
     Fail("second call differs", text, halfWidthExclusive);
+  }
+  if (kotonami::reference::RestoreText(text, halfWidthExclusive) != result) {
+    Fail("differs from the reference engine", text, halfWidthExclusive);
   }
   return 0;
 }
