@@ -77,7 +77,11 @@ class Session:
                            XDG_RUNTIME_DIR=runtime_dir)
         self.x = xdisplay.Display(display_name)
         self.process = subprocess.Popen([program], env=environment)
-        self.window = wait_until(self.find_window, "the main window")
+        try:
+            self.window = wait_until(self.find_window, "the main window")
+        except Exception:
+            self.end()
+            raise
         # Let the first paint land before anything looks at the window.
         time.sleep(0.5)
 
