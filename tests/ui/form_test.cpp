@@ -305,6 +305,19 @@ class FormTest : public QObject {
     }
   }
 
+  // Every pair of bytes, one line each, also survives the text box itself.
+  void boxKeepsEveryBytePair() {
+    TForm1 form;
+    for (int first = 1; first < 256; ++first) {
+      QByteArray bytes;
+      for (int second = 1; second < 256; ++second) {
+        bytes.append(static_cast<char>(first)).append(static_cast<char>(second)).append('\n');
+      }
+      SetMemoBytes(form, bytes);
+      if (MemoBytes(form) != bytes) QFAIL(qPrintable(QStringLiteral("first byte %1").arg(first, 2, 16)));
+    }
+  }
+
   void typingChangesOnlyThatPlace_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("bytes");
