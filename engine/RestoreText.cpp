@@ -27,7 +27,11 @@ std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
 
   // The input itself serves as SourceBuffer: stage 1 only reads it.
   const auto* SourceBuffer = reinterpret_cast<const std::uint8_t*>(text.data());
-  auto JisBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+  // JisBuffer is the string handed back: stage 4 converts its pairs in
+  // place and moves them to the front, so OutputBuffer needs no memory of
+  // its own and the result is never copied.
+  std::string JisBuffer(capacity, '\0');
+  auto* jis = reinterpret_cast<std::uint8_t*>(JisBuffer.data());
   ExtractionState state;  // roman mode, two passes left
 
   // A text without encoded words decodes to itself: stage 2 then reads the
@@ -44,15 +48,13 @@ std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
         static_cast<const std::uint8_t*>(std::memchr(decoded, 0, D + 1)) - decoded);
   }
   // The scan ends at D: bytes behind the decoded text would repeat the input.
-  const std::size_t n = ExtractJisBytes(decoded, D, decodedLength, HalfWidthExclusive,
-                                        state, JisBuffer.get());
+  const std::size_t n =
+      ExtractJisBytes(decoded, D, decodedLength, HalfWidthExclusive, state, jis);
   const std::size_t size = n + 1;  // sentinel and collected bytes
-  const std::size_t start = AlignPairs(JisBuffer.get(), size);
+  const std::size_t start = AlignPairs(jis, size);
 
-  // The pairs are converted in place; the result is copied out once, so
-  // OutputBuffer is the returned string itself.
-  const std::size_t length = ConvertPairs(JisBuffer.get(), size, start);
-  return std::string(reinterpret_cast<const char*>(JisBuffer.get() + start), length);
+  JisBuffer.resize(ConvertPairs(jis, size, start, jis));
+  return JisBuffer;
 }
 
 }  // namespace kotonami

@@ -98,13 +98,14 @@ std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size) {
   return vote >= 0 ? 1 : 0;
 }
 
-std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start) {
+std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start,
+                         std::uint8_t* to) {
   const std::size_t pairs = size > start ? (size - start) / 2 : 0;
-  std::uint8_t* at = jis + start;
-  for (std::size_t i = 0; i < pairs; ++i, at += 2) {
+  const std::uint8_t* at = jis + start;
+  for (std::size_t i = 0; i < pairs; ++i, at += 2, to += 2) {
     const SjisCode code = kPairTable[PairIndex(at)];
     static_assert(sizeof code == 2);
-    std::memcpy(at, &code, 2);  // lead, trail
+    std::memcpy(to, &code, 2);  // lead, trail
     // A trail byte of 0x00 ends the run in JisBuffer there, and the result
     // ends before it, with the pair's lead byte.
     if (code.trail == 0) return 2 * i + 1;
@@ -114,7 +115,7 @@ std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start)
 
 std::size_t WriteShiftJis(std::uint8_t* jis, std::size_t size,
                           std::size_t start, std::uint8_t* out) {
-  const std::size_t length = ConvertPairs(jis, size, start);
+  const std::size_t length = ConvertPairs(jis, size, start, jis + start);
   std::memcpy(out, jis + start, length);
   out[length] = 0;
   return length;

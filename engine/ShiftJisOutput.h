@@ -22,9 +22,11 @@ SjisCode JisToSjis(std::uint8_t row, std::uint8_t cell);
 // of the "$" and "%" bytes say the sentinel is a lost row byte.
 std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size);
 
-// Converts the pairs of jis[start, size) in place. Returns the length of the
-// result, which then stands at jis[start].
-std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start);
+// Converts the pairs of jis[start, size) and stores them from `to` on, which
+// may be within jis itself, up to jis + start: each pair is read before its
+// two bytes are stored. Returns the length of the result.
+std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start,
+                         std::uint8_t* to);
 
 // Converts the pairs of jis[start, size) in place and writes them to out,
 // followed by a NUL. Returns the length of the result: the bytes before the
