@@ -43,11 +43,6 @@ constexpr std::array<std::array<std::uint32_t, 256>, 4> kPlacedDigit = [] {
   return tables;
 }();
 
-bool StartsWithPrefix(const std::uint8_t* at, std::size_t available) {
-  return available >= kPrefixLength &&
-         (std::memcmp(at, kPrefixUpper, kPrefixLength) == 0 ||
-          std::memcmp(at, kPrefixLower, kPrefixLength) == 0);
-}
 
 struct Positions {
   std::size_t read;
@@ -107,12 +102,18 @@ Positions DecodeWord(const std::uint8_t* source, std::size_t len,
 
 }  // namespace
 
+bool StartsWithEncodedWord(const std::uint8_t* at, std::size_t available) {
+  return available >= kPrefixLength &&
+         (std::memcmp(at, kPrefixUpper, kPrefixLength) == 0 ||
+          std::memcmp(at, kPrefixLower, kPrefixLength) == 0);
+}
+
 std::size_t FindEncodedWord(const std::uint8_t* source, std::size_t len) {
   std::size_t at = 0;
   // Every prefix starts with "=": only there is one compared.
   while (const void* found = std::memchr(source + at, '=', len - at)) {
     at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - source);
-    if (StartsWithPrefix(source + at, len - at)) return at;
+    if (StartsWithEncodedWord(source + at, len - at)) return at;
     ++at;
   }
   return len;

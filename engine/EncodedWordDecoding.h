@@ -16,6 +16,9 @@ inline constexpr std::uint8_t Base64Alphabet[65] = {
     'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z',
     '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '+', '/', '='};
 
+// Whether one of the two prefixes, all 16 bytes, stands at `at`.
+bool StartsWithEncodedWord(const std::uint8_t* at, std::size_t available);
+
 // The position of the first encoded word's prefix in source[0, len), or len
 // when there is none: such a text decodes to itself.
 std::size_t FindEncodedWord(const std::uint8_t* source, std::size_t len);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ByteBlocks.h"
 #include "EncodedWordDecoding.h"
 #include "JisByteExtraction.h"
 #include "ShiftJisOutput.h"
@@ -11,17 +12,49 @@
 namespace kotonami {
 namespace {
 
-// Text never holds a NUL; one that does ends at it.
-std::size_t TextLength(std::string_view text) {
-  const void* nul = std::memchr(text.data(), 0, text.size());
-  return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text.data())
-             : text.size();
+struct TextShape {
+  std::size_t length;   // up to the first NUL: Text never holds one, and one ends it
+  bool hasEncodedWord;  // whether stage 1 has a word to decode
+};
+
+// Both in one scan of the text: every prefix starts with "=", so the scan
+// stops only at "=" and NUL.
+TextShape ScanText(std::string_view text) {
+  namespace simd = blocks::native;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t at = 0;
+  while (true) {
+    blocks::Mask found = 0;
+    while (at + blocks::kBlockSize <= size) {
+      const simd::Block block = simd::Load(bytes + at);
+      found = simd::Equal(block, '=') | simd::Equal(block, 0);
+      if (found) break;
+      at += blocks::kBlockSize;
+    }
+    if (found) {
+      at += blocks::FirstByte(found);
+    } else {
+      while (at < size && bytes[at] != '=' && bytes[at] != 0) ++at;
+      if (at == size) return {size, false};
+    }
+    if (bytes[at] == 0) return {at, false};
+    // A prefix: the text must not end inside it.
+    if (StartsWithEncodedWord(bytes + at, size - at)) {
+      const void* nul = std::memchr(bytes + at, 0, size - at);
+      const std::size_t length =
+          nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes) : size;
+      return {length, StartsWithEncodedWord(bytes + at, length - at)};
+    }
+    ++at;
+  }
 }
 
 }  // namespace
 
 std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
-  const std::size_t L = TextLength(text);
+  const TextShape shape = ScanText(text);
+  const std::size_t L = shape.length;
   // Each stage writes at most L + 2 bytes (text, sentinel, closing byte, NUL).
   const std::size_t capacity = std::max(BufferSize, L + 2);
 
@@ -40,7 +73,7 @@ std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
   const std::uint8_t* decoded = SourceBuffer;
   std::size_t D = L;
   std::size_t decodedLength = L;  // up to the first NUL
-  if (FindEncodedWord(SourceBuffer, L) < L) {
+  if (shape.hasEncodedWord) {
     WorkBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     D = DecodeEncodedWords(SourceBuffer, L, WorkBuffer.get());
     decoded = WorkBuffer.get();
