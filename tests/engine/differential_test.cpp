@@ -195,6 +195,22 @@ TEST(Differential, RestoreText) {
   });
 }
 
+// A NUL ends the text wherever it stands: before, inside or after a prefix,
+// inside a word's digits, or beyond a whole block of text.
+TEST(Differential, TextsCutByNul) {
+  const std::string text =
+      "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?= \x1B$B$3$s\x1B(B \x82\xA0 tail";
+  for (std::size_t nul = 0; nul <= text.size(); ++nul) {
+    std::string cut = text;
+    cut.insert(nul, 1, '\0');
+    for (bool halfWidthExclusive : {true, false}) {
+      ASSERT_EQ(Hex(RestoreText(cut, halfWidthExclusive)),
+                Hex(reference::RestoreText(cut, halfWidthExclusive)))
+          << "NUL at " << nul << (halfWidthExclusive ? " (half-width exclusive)" : "");
+    }
+  }
+}
+
 // Longer texts, so that runs far longer than a word go through every stage.
 TEST(Differential, LongTexts) {
   TextMaker maker(kSeed + 1);
