@@ -56,7 +56,15 @@ constexpr JisEscape JisEscapes[] = {
 // before end; nullptr when none does.
 const JisEscape* MatchEscape(const std::uint8_t* work, std::size_t at,
                              std::size_t end) {
-  if (work[at] != kEsc && work[at] != kCaret) return nullptr;
+  // Every row goes on with "$" or "(" after ESC, with "[" after "^": most
+  // ESC and "^" bytes of a text that is not JIS fail here, before the rows.
+  if (work[at] == kEsc) {
+    if (end - at < 3 || (work[at + 1] != '$' && work[at + 1] != '(')) return nullptr;
+  } else if (work[at] == kCaret) {
+    if (end - at < 4 || work[at + 1] != kBracket) return nullptr;
+  } else {
+    return nullptr;
+  }
   for (const JisEscape& escape : JisEscapes) {
     if (end - at >= escape.length &&
         std::memcmp(work + at, escape.bytes, escape.length) == 0) {
