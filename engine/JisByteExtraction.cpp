@@ -114,11 +114,40 @@ namespace simd = blocks::native;
 constexpr std::uint8_t kFirstKatakana = 0xA0;  // 0xA0-0xDF
 constexpr std::uint8_t kKatakanaCount = 0x40;
 
+// The pairs of a block whose lead and trail byte both stand in it, in text
+// order. A lead byte's trail byte is the next byte, when that is 0x20 or
+// more; a lead byte at the block's end or before a control byte, and an ESC
+// or "^" that no lead byte took as trail, are left to the byte-at-a-time
+// loop: `limit` is the place of the first of them (kBlockSize if none).
+struct BlockPairs {
+  Mask leads = 0;  // places of the lead bytes taken
+  std::size_t limit = kBlockSize;
+};
+
+BlockPairs FindBlockPairs(simd::Block block, Mask leadBytes, Mask escapes) {
+  const Mask trailBytes = ~simd::Below(block, 0x20);
+  BlockPairs pairs;
+  for (Mask pending = leadBytes | escapes; pending != 0;) {
+    const std::size_t p = blocks::FirstByte(pending);
+    if (!((leadBytes >> p) & 1) || p + 1 == kBlockSize || !((trailBytes >> (p + 1)) & 1)) {
+      pairs.limit = p;
+      break;
+    }
+    pairs.leads |= Mask{1} << p;
+    pending &= ~((Mask{4} << p) - 1);  // the lead and its trail are taken
+  }
+  return pairs;
+}
+
+Mask LeadBytes(simd::Block block, Mask high) {
+  return high ? high & ~simd::InRange(block, kFirstKatakana, kKatakanaCount) : 0;
+}
+
 // Collecting (kanji mode, half-width exclusive): copies the 7-bit bytes from
-// work[r] to jis[w], leaving out control bytes, the space and half-width
-// katakana, up to the first byte that a rule must see: ESC or "^" (an escape
-// sequence may start there) or a lead byte (it takes a trail byte). Returns
-// its read position, with w advanced past the copy.
+// work[r] to jis[w], leaving out control bytes, the space, half-width
+// katakana and the pairs of lead and trail bytes (dropped in this mode), up
+// to the first byte that the byte-at-a-time loop must see (FindBlockPairs).
+// Returns its read position, with w advanced past the copy.
 std::size_t CopyCollectedRun(const std::uint8_t* work, std::size_t r, std::size_t end,
                              std::uint8_t* jis, std::size_t& w) {
   while (r + kBlockSize < end) {
@@ -133,33 +162,31 @@ std::size_t CopyCollectedRun(const std::uint8_t* work, std::size_t r, std::size_
       continue;
     }
     const Mask esc = simd::Equal(block, kEsc);
-    const Mask katakana = high ? simd::InRange(block, kFirstKatakana, kKatakanaCount) : 0;
-    const Mask stops = esc | caret | (high & ~katakana);
-    const Mask leftOut = (belowBang & ~esc) | katakana;
-    const std::size_t count = stops ? blocks::FirstByte(stops) : kBlockSize;
+    const Mask leadBytes = LeadBytes(block, high);
+    const BlockPairs pairs = FindBlockPairs(block, leadBytes, esc | caret);
+    const Mask collected = ~(belowBang | (high & ~leadBytes) | pairs.leads | pairs.leads << 1);
     // Each byte is stored at w, which moves on only for a collected byte:
-    // a left-out byte is overwritten by whatever comes next, at worst the
+    // a byte left out is overwritten by whatever comes next, at worst the
     // run's NUL, so nothing stays written past the run.
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < pairs.limit; ++i) {
       jis[w] = work[r + i];
-      w += 1 - ((leftOut >> i) & 1);
+      w += (collected >> i) & 1;
     }
-    r += count;
-    if (stops) return r;
+    r += pairs.limit;
+    if (pairs.limit < kBlockSize) return r;
   }
   return r;
 }
 
 // Not collecting: 7-bit bytes, control bytes, the space and half-width
 // katakana are all skipped. The read position of the first ESC, "^" or lead
-// byte at or after r, or where the blocks end.
+// byte at or after r, or where the blocks end. (Shift_JIS text is pair after
+// pair, which the byte-at-a-time loop takes one after another.)
 std::size_t SkipPassedRun(const std::uint8_t* work, std::size_t r, std::size_t end) {
   while (r + kBlockSize < end) {
     const simd::Block block = simd::Load(work + r);
-    Mask stops = simd::Equal(block, kEsc) | simd::Equal(block, kCaret);
-    if (const Mask high = simd::High(block)) {
-      stops |= high & ~simd::InRange(block, kFirstKatakana, kKatakanaCount);
-    }
+    const Mask stops = simd::Equal(block, kEsc) | simd::Equal(block, kCaret) |
+                       LeadBytes(block, simd::High(block));
     if (stops) return r + blocks::FirstByte(stops);
     r += kBlockSize;
   }
