@@ -95,11 +95,31 @@ constexpr JisCode ConvertCharacter(std::uint8_t lead, std::uint8_t trail) {
 // Every pair of bytes converted ahead, indexed by lead * 256 + trail: one
 // load per character in place of the seven steps. Shift_JIS text uses few
 // lead bytes, so the part of the 128 KB that a text touches stays in cache.
-constexpr std::array<JisCode, 65536> kCharacterTable = [] {
-  std::array<JisCode, 65536> table{};
-  for (unsigned pair = 0; pair < table.size(); ++pair) {
-    table[pair] = ConvertCharacter(static_cast<std::uint8_t>(pair >> 8),
-                                   static_cast<std::uint8_t>(pair & 0xFF));
+struct CharacterTable {
+  JisCode of[65536];
+};
+
+constexpr CharacterTable kCharacterTable = [] {
+  // The row byte is a part that the lead byte gives plus a part that the
+  // trail byte gives (modulo 256), and the cell byte comes from the trail
+  // byte alone; so one row and one column of conversions give every pair's,
+  // and building the table stays within what compilers evaluate at compile
+  // time.
+  constexpr std::uint8_t kLead = 0x81, kTrail = 0x40;
+  const std::uint8_t baseRow = ConvertCharacter(kLead, kTrail).row;
+  std::uint8_t rowOfLead[256]{};
+  JisCode ofTrail[256]{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    rowOfLead[byte] = ConvertCharacter(static_cast<std::uint8_t>(byte), kTrail).row;
+    ofTrail[byte] = ConvertCharacter(kLead, static_cast<std::uint8_t>(byte));
+  }
+  CharacterTable table{};
+  for (unsigned lead = 0; lead < 256; ++lead) {
+    const std::uint8_t leadPart = static_cast<std::uint8_t>(rowOfLead[lead] - baseRow);
+    JisCode* line = table.of + (lead << 8);
+    for (unsigned trail = 0; trail < 256; ++trail) {
+      line[trail] = {static_cast<std::uint8_t>(leadPart + ofTrail[trail].row), ofTrail[trail].cell};
+    }
   }
   return table;
 }();
@@ -253,7 +273,7 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
           while (t < end && work[t] < kFirstTrail) ++t;
           if (t == end) return {end, w};  // no trail byte: the lead is dropped
           if (!HalfWidthExclusive) {
-            const JisCode code = kCharacterTable[work[r] << 8 | work[t]];
+            const JisCode code = kCharacterTable.of[work[r] << 8 | work[t]];
             jis[w] = code.row;
             jis[w + 1] = code.cell;
             w += 2;

@@ -36,11 +36,28 @@ constexpr SjisCode ConvertPair(std::uint8_t row, std::uint8_t cell) {
 // bytes as they stand in memory, read as one little-endian number): one load
 // per pair in place of the nine steps. 128 KB, of which a text touches only
 // the rows it uses.
-constexpr std::array<SjisCode, 65536> kPairTable = [] {
-  std::array<SjisCode, 65536> table{};
-  for (unsigned pair = 0; pair < table.size(); ++pair) {
-    table[pair] = ConvertPair(static_cast<std::uint8_t>(pair & 0xFF),
-                              static_cast<std::uint8_t>(pair >> 8));
+struct PairTable {
+  SjisCode of[65536];
+};
+
+constexpr PairTable kPairTable = [] {
+  // The lead byte comes from the row byte alone, the trail byte from the
+  // cell byte and whether the row is odd or even; so two rows and one column
+  // of conversions give every pair's, and building the table stays within
+  // what compilers evaluate at compile time.
+  std::uint8_t leadOfRow[256]{}, trailInOddRow[256]{}, trailInEvenRow[256]{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const auto b = static_cast<std::uint8_t>(byte);
+    leadOfRow[byte] = ConvertPair(b, 0x21).lead;
+    trailInOddRow[byte] = ConvertPair(0x21, b).trail;
+    trailInEvenRow[byte] = ConvertPair(0x22, b).trail;
+  }
+  PairTable table{};
+  for (unsigned row = 0; row < 256; ++row) {
+    const std::uint8_t* trails = (row & 0x7F) % 2 == 1 ? trailInOddRow : trailInEvenRow;
+    for (unsigned cell = 0; cell < 256; ++cell) {
+      table.of[cell << 8 | row] = {leadOfRow[row], trails[cell]};
+    }
   }
   return table;
 }();
@@ -103,7 +120,7 @@ std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start,
   const std::size_t pairs = size > start ? (size - start) / 2 : 0;
   const std::uint8_t* at = jis + start;
   for (std::size_t i = 0; i < pairs; ++i, at += 2, to += 2) {
-    const SjisCode code = kPairTable[PairIndex(at)];
+    const SjisCode code = kPairTable.of[PairIndex(at)];
     static_assert(sizeof code == 2);
     std::memcpy(to, &code, 2);  // lead, trail
     // A trail byte of 0x00 ends the run in JisBuffer there, and the result

@@ -195,6 +195,41 @@ TEST(Differential, RestoreText) {
   });
 }
 
+// The stages convert through tables made from SjisToJis and JisToSjis;
+// every pair of bytes must come out as the functions give it.
+TEST(Differential, EveryPairThroughShiftJisOutput) {
+  for (int row = 0; row < 256; ++row) {
+    for (int cell = 0; cell < 256; ++cell) {
+      std::uint8_t jis[] = {kSentinel, static_cast<std::uint8_t>(row),
+                            static_cast<std::uint8_t>(cell)};
+      std::uint8_t out[4];
+      const SjisCode want = JisToSjis(jis[1], jis[2]);
+      const std::size_t length = WriteShiftJis(jis, 3, 1, out);
+      ASSERT_EQ(length, want.trail == 0 ? 1u : 2u) << row << " " << cell;
+      ASSERT_EQ(out[0], want.lead) << row << " " << cell;
+      if (length == 2) {
+        ASSERT_EQ(out[1], want.trail) << row << " " << cell;
+      }
+    }
+  }
+}
+
+TEST(Differential, EveryCharacterThroughJisByteExtraction) {
+  for (int lead = 0x80; lead < 256; ++lead) {
+    if (lead >= 0xA0 && lead <= 0xDF) continue;  // half-width katakana
+    for (int trail = 0x20; trail < 256; ++trail) {
+      const std::uint8_t work[] = {static_cast<std::uint8_t>(lead),
+                                   static_cast<std::uint8_t>(trail), 'x', 0};
+      std::uint8_t jis[6];
+      ExtractionState state;
+      ASSERT_EQ(ExtractJisBytes(work, 3, false, state, jis), 3u) << lead << " " << trail;
+      const JisCode want = SjisToJis(work[0], work[1]);
+      ASSERT_EQ(jis[1], want.row) << lead << " " << trail;
+      ASSERT_EQ(jis[2], want.cell) << lead << " " << trail;
+    }
+  }
+}
+
 // A NUL ends the text wherever it stands: before, inside or after a prefix,
 // inside a word's digits, or beyond a whole block of text.
 TEST(Differential, TextsCutByNul) {
