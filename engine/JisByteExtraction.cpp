@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ByteBlocks.h"
+#include "ShiftJisOutput.h"
 
 namespace kotonami {
 namespace {
@@ -238,7 +239,12 @@ bool HasKanjiEscape(const std::uint8_t* work, std::size_t end) {
 struct PassEnd {
   std::size_t read;   // where the pass stopped
   std::size_t write;  // next free position of jis
+  long votes;         // of jis[1, write)
 };
+
+// The votes are counted every so many written bytes, while they are still
+// in the nearest cache.
+constexpr std::size_t kVoteChunk = 4096;
 
 // One pass over work[0, end). A byte is examined on its own only while
 // read + 1 < end: the last byte is left to the closing step.
@@ -246,7 +252,16 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
                 bool HalfWidthExclusive, Mode& mode, std::uint8_t* jis) {
   std::size_t r = 0;
   std::size_t w = 1;
+  std::size_t voted = 1;  // jis[1, voted) is counted in votes
+  long votes = 0;
+  auto passEnd = [&](std::size_t read) {
+    return PassEnd{read, w, votes + PairVotes(jis, voted, w)};
+  };
   while (r + 1 < end) {
+    if (w - voted >= kVoteChunk) {
+      votes += PairVotes(jis, voted, w);
+      voted = w;
+    }
     const bool collecting = mode == Mode::Kanji && HalfWidthExclusive;
     r = collecting ? CopyCollectedRun(work, r, end, jis, w) : SkipPassedRun(work, r, end);
     if (r + 1 >= end) break;
@@ -271,7 +286,7 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
           // control bytes between the two halves are passed over unexamined.
           std::size_t t = r + 1;
           while (t < end && work[t] < kFirstTrail) ++t;
-          if (t == end) return {end, w};  // no trail byte: the lead is dropped
+          if (t == end) return passEnd(end);  // no trail byte: the lead is dropped
           if (!HalfWidthExclusive) {
             const JisCode code = kCharacterTable.of[work[r] << 8 | work[t]];
             jis[w] = code.row;
@@ -283,7 +298,7 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
         break;
     }
   }
-  return {r, w};
+  return passEnd(r);
 }
 
 }  // namespace
@@ -297,14 +312,13 @@ std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
   const void* nul = std::memchr(work, 0, scanEnd);
   const std::size_t textLength =
       nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - work) : scanEnd;
-  return ExtractJisBytes(work, scanEnd, textLength, HalfWidthExclusive, state, jis);
+  return ExtractJisRun(work, scanEnd, textLength, HalfWidthExclusive, state, jis).length;
 }
 
-std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
-                            std::size_t textLength, bool HalfWidthExclusive,
-                            ExtractionState& state, std::uint8_t* jis) {
+JisRun ExtractJisRun(const std::uint8_t* work, std::size_t scanEnd, std::size_t textLength,
+                     bool HalfWidthExclusive, ExtractionState& state, std::uint8_t* jis) {
   jis[0] = kSentinel;
-  PassEnd end{0, 1};
+  PassEnd end{0, 1, 0};
   // A second pass runs only when the first collected nothing, and starts in
   // kanji mode: a text whose ESC bytes were lost is read as if "ESC $B"
   // stood before it.
@@ -314,7 +328,7 @@ std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
     // nothing: it need not run, and the next pass reads the text in its stead.
     const bool collectsNothing = HalfWidthExclusive && state.mode == Mode::Roman &&
                                  !HasKanjiEscape(work, scanEnd);
-    end = collectsNothing ? PassEnd{0, 1}
+    end = collectsNothing ? PassEnd{0, 1, 0}
                           : RunPass(work, scanEnd, HalfWidthExclusive, state.mode, jis);
     state.passesLeft = (end.write == 1) ? state.passesLeft - 1 : 0;
     state.mode = Mode::Kanji;
@@ -322,9 +336,13 @@ std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
 
   // Closing step: the text's last byte, which no pass examined on its own,
   // is kept whatever it is.
-  if (textLength == end.read + 1) jis[end.write++] = work[end.read];
+  if (textLength == end.read + 1) {
+    jis[end.write] = work[end.read];
+    end.votes += PairVotes(jis, end.write, end.write + 1);
+    ++end.write;
+  }
   jis[end.write] = 0;
-  return end.write - 1;
+  return {end.write - 1, end.votes};
 }
 
 }  // namespace kotonami

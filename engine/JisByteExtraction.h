@@ -38,11 +38,18 @@ std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
                             bool HalfWidthExclusive, ExtractionState& state,
                             std::uint8_t* jis);
 
-// The same for a caller that knows textLength, the position of the first NUL
-// of work (scanEnd when work[0, scanEnd) holds none). work[scanEnd] is not
-// read, so work may be the input text itself.
-std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
-                            std::size_t textLength, bool HalfWidthExclusive,
-                            ExtractionState& state, std::uint8_t* jis);
+// What stage 2 leaves for stage 3 besides the run in jis: its length and the
+// sum of its votes for pair alignment (PairVotes), counted as it was written
+// while the bytes were still at hand.
+struct JisRun {
+  std::size_t length;  // n, the number of collected bytes
+  long votes;
+};
+
+// ExtractJisBytes for a caller that knows textLength, the position of the
+// first NUL of work (scanEnd when work[0, scanEnd) holds none). work[scanEnd]
+// is not read, so work may be the input text itself.
+JisRun ExtractJisRun(const std::uint8_t* work, std::size_t scanEnd, std::size_t textLength,
+                     bool HalfWidthExclusive, ExtractionState& state, std::uint8_t* jis);
 
 }  // namespace kotonami

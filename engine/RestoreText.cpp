@@ -81,10 +81,10 @@ std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
         static_cast<const std::uint8_t*>(std::memchr(decoded, 0, D + 1)) - decoded);
   }
   // The scan ends at D: bytes behind the decoded text would repeat the input.
-  const std::size_t n =
-      ExtractJisBytes(decoded, D, decodedLength, HalfWidthExclusive, state, jis);
-  const std::size_t size = n + 1;  // sentinel and collected bytes
-  const std::size_t start = AlignPairs(jis, size);
+  const JisRun run = ExtractJisRun(decoded, D, decodedLength, HalfWidthExclusive, state, jis);
+  const std::size_t size = run.length + 1;  // sentinel and collected bytes
+  // Pair alignment: its votes were counted as stage 2 wrote the run.
+  const std::size_t start = StartOfPairs(run.votes);
 
   JisBuffer.resize(ConvertPairs(jis, size, start, jis));
   return JisBuffer;

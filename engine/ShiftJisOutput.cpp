@@ -92,27 +92,34 @@ constexpr std::array<std::int8_t, 256> kVoteOfEightBytes = [] {
 
 SjisCode JisToSjis(std::uint8_t row, std::uint8_t cell) { return ConvertPair(row, cell); }
 
-std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size) {
+long PairVotes(const std::uint8_t* jis, std::size_t from, std::size_t to) {
   // Hiragana and katakana row bytes are the commonest bytes of a JIS run, so
   // the parity on which "$" and "%" mostly stand tells where pairs begin.
   // Cell bytes that happen to be "$" or "%" vote too; the sentinel does not.
   namespace simd = blocks::native;
   long vote = 0;
-  std::size_t k = 1;
-  // Blocks are taken from position 1, so the bytes of each at even places
-  // in the block stand at odd positions in jis.
-  for (; k + blocks::kBlockSize <= size; k += blocks::kBlockSize) {
+  std::size_t k = from;
+  // The bytes at even places in a block stand at odd positions when the
+  // block starts at an odd position: kVoteOfEightBytes counts for that case.
+  const long sign = (from & 1) ? 1 : -1;
+  for (; k + blocks::kBlockSize <= to; k += blocks::kBlockSize) {
     const simd::Block block = simd::Load(jis + k);
     const blocks::Mask rows =
         simd::Equal(block, kHiraganaRow) | simd::Equal(block, kKatakanaRow);
-    vote += kVoteOfEightBytes[rows & 0xFF] + kVoteOfEightBytes[rows >> 8];
+    vote += sign * (kVoteOfEightBytes[rows & 0xFF] + kVoteOfEightBytes[rows >> 8]);
   }
-  for (; k < size; ++k) {
+  for (; k < to; ++k) {
     if (jis[k] == kHiraganaRow || jis[k] == kKatakanaRow) {
       vote += (k & 1) ? 1 : -1;
     }
   }
-  return vote >= 0 ? 1 : 0;
+  return vote;
+}
+
+std::size_t StartOfPairs(long vote) { return vote >= 0 ? 1 : 0; }
+
+std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size) {
+  return StartOfPairs(PairVotes(jis, 1, size));
 }
 
 std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start,

@@ -22,6 +22,14 @@ SjisCode JisToSjis(std::uint8_t row, std::uint8_t cell);
 // of the "$" and "%" bytes say the sentinel is a lost row byte.
 std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size);
 
+// The votes of jis[from, to), from >= 1: +1 for each "$" or "%" at an odd
+// position, -1 for each at an even one. The votes of a run counted in parts
+// add up to AlignPairs' vote, so stage 2 counts them as it writes.
+long PairVotes(const std::uint8_t* jis, std::size_t from, std::size_t to);
+
+// AlignPairs' answer from the sum of the votes of the whole run.
+std::size_t StartOfPairs(long vote);
+
 // Converts the pairs of jis[start, size) and stores them from `to` on, which
 // may be within jis itself, up to jis + start: each pair is read before its
 // two bytes are stored. Returns the length of the result.

@@ -160,6 +160,18 @@ TEST(Differential, ExtractJisBytes) {
           << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
       ASSERT_TRUE(SameBytes(got.data(), want.data(), got.size()))
           << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
+
+      // The run with its votes, as RestoreText takes it.
+      const std::size_t textLength =
+          std::find(work.begin(), work.begin() + d, 0) - work.begin();
+      std::vector<std::uint8_t> jis(d + 10, kJunk);
+      ExtractionState runState;
+      const JisRun run =
+          ExtractJisRun(work.data(), d, textLength, halfWidthExclusive, runState, jis.data());
+      ASSERT_EQ(run.length, n);
+      ASSERT_TRUE(SameBytes(jis.data(), want.data(), jis.size()));
+      ASSERT_EQ(run.votes, reference::Votes(want.data(), n + 1))
+          << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
     }
   });
 }
@@ -246,7 +258,8 @@ TEST(Differential, TextsCutByNul) {
   }
 }
 
-// Longer texts, so that runs far longer than a word go through every stage.
+// Longer texts, so that runs far longer than a word go through every stage,
+// and votes are counted in many parts.
 TEST(Differential, LongTexts) {
   TextMaker maker(kSeed + 1);
   for (int t = 0; t < 20; ++t) {
@@ -255,6 +268,15 @@ TEST(Differential, LongTexts) {
       ASSERT_EQ(RestoreText(text, halfWidthExclusive),
                 reference::RestoreText(text, halfWidthExclusive))
           << "text " << t << (halfWidthExclusive ? " (half-width exclusive)" : "");
+      std::vector<std::uint8_t> want(text.size() + 2), got(text.size() + 2);
+      const std::size_t n =
+          reference::ExtractJisBytes(U8(text), text.size(), halfWidthExclusive, want.data());
+      ExtractionState state;
+      const std::size_t textLength = std::min(text.find('\0'), text.size());
+      const JisRun run = ExtractJisRun(U8(text), text.size(), textLength, halfWidthExclusive,
+                                       state, got.data());
+      ASSERT_EQ(run.length, n);
+      ASSERT_EQ(run.votes, reference::Votes(want.data(), n + 1)) << "text " << t;
     }
   }
 }

@@ -141,12 +141,16 @@ inline std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t end,
 
 // --- Stages 3 and 4: pair alignment and Shift_JIS output ------------------
 
-inline std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size) {
+inline long Votes(const std::uint8_t* jis, std::size_t size) {
   long vote = 0;
   for (std::size_t k = 1; k < size; ++k) {
     if (jis[k] == 0x24 || jis[k] == 0x25) vote += (k % 2 == 1) ? 1 : -1;
   }
-  return vote >= 0 ? 1 : 0;
+  return vote;
+}
+
+inline std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size) {
+  return Votes(jis, size) >= 0 ? 1 : 0;
 }
 
 inline void JisToSjis(std::uint8_t row, std::uint8_t cell, std::uint8_t& lead,
