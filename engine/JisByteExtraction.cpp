@@ -57,20 +57,24 @@ constexpr JisEscape JisEscapes[] = {
 // before end; nullptr when none does.
 const JisEscape* MatchEscape(const std::uint8_t* work, std::size_t at,
                              std::size_t end) {
-  // Every row goes on with "$" or "(" after ESC, with "[" after "^": most
-  // ESC and "^" bytes of a text that is not JIS fail here, before the rows.
+  // Rows 1-5 begin with ESC and go on with "$" or "("; rows 6-10 begin
+  // with "^[". Only the rows of the form at hand are compared, and most ESC
+  // and "^" bytes of a text that is not JIS fail before any row.
+  auto firstMatch = [&](std::size_t first) -> const JisEscape* {
+    for (std::size_t row = first; row < first + 5; ++row) {
+      if (std::memcmp(work + at, JisEscapes[row].bytes, JisEscapes[row].length) == 0) {
+        return &JisEscapes[row];
+      }
+    }
+    return nullptr;
+  };
   if (work[at] == kEsc) {
     if (end - at < 3 || (work[at + 1] != '$' && work[at + 1] != '(')) return nullptr;
-  } else if (work[at] == kCaret) {
-    if (end - at < 4 || work[at + 1] != kBracket) return nullptr;
-  } else {
-    return nullptr;
+    return firstMatch(0);
   }
-  for (const JisEscape& escape : JisEscapes) {
-    if (end - at >= escape.length &&
-        std::memcmp(work + at, escape.bytes, escape.length) == 0) {
-      return &escape;
-    }
+  if (work[at] == kCaret) {
+    if (end - at < 4 || work[at + 1] != kBracket) return nullptr;
+    return firstMatch(5);
   }
   return nullptr;
 }
