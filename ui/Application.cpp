@@ -1,10 +1,41 @@
 #include "Application.h"
 
+#include <QDir>
 #include <QIcon>
+#include <QImageReader>
+#include <QList>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QString>
 
+#include <algorithm>
+
 namespace kotonami {
+namespace {
+
+// One size of the program's icon. The format is named and not detected: a
+// detecting reader loads every image format plugin to ask it first.
+QPixmap IconPixmap(const QString& path) {
+  QImageReader reader(path, "png");
+  reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImage(reader.read());
+}
+
+// The program's icon: one PNG for each size the window manager is handed,
+// smallest first, as a scalable icon would hand them.
+QIcon ProgramIcon() {
+  const QDir folder(QStringLiteral(":/icons"));
+  QList<QPixmap> pixmaps;
+  for (const QString& name : folder.entryList({QStringLiteral("kotonami-*.png")}, QDir::Files))
+    pixmaps.append(IconPixmap(folder.filePath(name)));
+  std::sort(pixmaps.begin(), pixmaps.end(),
+            [](const QPixmap& a, const QPixmap& b) { return a.width() < b.width(); });
+  QIcon icon;
+  for (const QPixmap& pixmap : pixmaps) icon.addPixmap(pixmap);
+  return icon;
+}
+
+}  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // The title goes into the application name, not the display name: Qt
@@ -12,7 +43,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // title must stand alone.
   setApplicationName(QString::fromUtf8(ApplicationTitle));
   setDesktopFileName(QStringLiteral("kotonami"));
-  setWindowIcon(QIcon(QStringLiteral(":/icons/kotonami.svg")));
+  setWindowIcon(ProgramIcon());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

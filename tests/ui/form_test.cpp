@@ -286,6 +286,15 @@ class FormTest : public QObject {
     QVERIFY(!QApplication::windowIcon().pixmap(32).isNull());
   }
 
+  // The icon holds, smallest first, each size that Qt renders a scalable
+  // icon at for the window manager, and the form shows the program's icon.
+  void iconHoldsTheSizesTheWindowManagerIsHanded() {
+    const QList<QSize> sizes{{16, 16}, {32, 32}, {64, 64}, {128, 128}};
+    QCOMPARE(QApplication::windowIcon().availableSizes(), sizes);
+    TForm1 form;
+    QCOMPARE(form.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+  }
+
   // Whatever bytes are set, the box gives them back unchanged.
   void boxKeepsEveryByteString() {
     TForm1 form;
