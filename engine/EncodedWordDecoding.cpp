@@ -103,9 +103,14 @@ Positions DecodeWord(const std::uint8_t* source, std::size_t len,
 }  // namespace
 
 bool StartsWithEncodedWord(const std::uint8_t* at, std::size_t available) {
-  return available >= kPrefixLength &&
-         (std::memcmp(at, kPrefixUpper, kPrefixLength) == 0 ||
-          std::memcmp(at, kPrefixLower, kPrefixLength) == 0);
+  if (available < kPrefixLength) return false;
+  // Sixteen bytes as two 64-bit words against each prefix: no call.
+  std::uint64_t text[2], upper[2], lower[2];
+  std::memcpy(text, at, kPrefixLength);
+  std::memcpy(upper, kPrefixUpper, kPrefixLength);
+  std::memcpy(lower, kPrefixLower, kPrefixLength);
+  return (text[0] == upper[0] && text[1] == upper[1]) ||
+         (text[0] == lower[0] && text[1] == lower[1]);
 }
 
 std::size_t FindEncodedWord(const std::uint8_t* source, std::size_t len) {

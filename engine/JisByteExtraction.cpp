@@ -53,6 +53,17 @@ constexpr JisEscape JisEscapes[] = {
     {{kCaret, kBracket, '(', 'B'}, 4, Mode::Roman},
 };
 
+// The first of the five rows from `first` on, all `length` bytes long, that
+// matches at `at`. The length is a constant, so no call compares.
+template <std::size_t first, std::size_t length>
+const JisEscape* FirstMatchingRow(const std::uint8_t* at) {
+  for (std::size_t row = first; row < first + 5; ++row) {
+    static_assert(length <= sizeof JisEscapes[row].bytes);
+    if (std::memcmp(at, JisEscapes[row].bytes, length) == 0) return &JisEscapes[row];
+  }
+  return nullptr;
+}
+
 // The row of JisEscapes that matches at work[at], all of whose bytes lie
 // before end; nullptr when none does.
 const JisEscape* MatchEscape(const std::uint8_t* work, std::size_t at,
@@ -60,21 +71,13 @@ const JisEscape* MatchEscape(const std::uint8_t* work, std::size_t at,
   // Rows 1-5 begin with ESC and go on with "$" or "("; rows 6-10 begin
   // with "^[". Only the rows of the form at hand are compared, and most ESC
   // and "^" bytes of a text that is not JIS fail before any row.
-  auto firstMatch = [&](std::size_t first) -> const JisEscape* {
-    for (std::size_t row = first; row < first + 5; ++row) {
-      if (std::memcmp(work + at, JisEscapes[row].bytes, JisEscapes[row].length) == 0) {
-        return &JisEscapes[row];
-      }
-    }
-    return nullptr;
-  };
   if (work[at] == kEsc) {
     if (end - at < 3 || (work[at + 1] != '$' && work[at + 1] != '(')) return nullptr;
-    return firstMatch(0);
+    return FirstMatchingRow<0, 3>(work + at);
   }
   if (work[at] == kCaret) {
     if (end - at < 4 || work[at + 1] != kBracket) return nullptr;
-    return firstMatch(5);
+    return FirstMatchingRow<5, 4>(work + at);
   }
   return nullptr;
 }
