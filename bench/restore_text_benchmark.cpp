@@ -2,11 +2,18 @@
 // window takes (32,698 bytes) and at 8 MB, beside a plain memcpy of the same
 // bytes in the same run: the ratio of the two stays meaningful when the
 // machine's speed drifts.
+//
+// Each call gets a text it has not seen: the 32,698-byte texts are the
+// consecutive slices of 8 MB of the kind, taken in turn. Given the same text
+// call after call, the processor's branch predictor learns it, and the
+// figures come out up to twice what a user restoring a new text gets.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Inputs.h"
 #include "RestoreText.h"
@@ -19,32 +26,55 @@ using kotonami::bench::kKinds;
 constexpr std::size_t kWindowSize = 32698;  // BufferSize - 2
 constexpr std::size_t kLargeSize = 8 << 20;
 
+// The texts one benchmark cycles through: `size` bytes at a time, from one
+// generated text of at least 8 MB.
+class Texts {
+ public:
+  Texts(const Kind& kind, std::size_t size)
+      : all_(kind.make(std::max(size, kLargeSize), kind.seed)), size_(size) {}
+
+  std::string_view Next() {
+    if (at_ + size_ > all_.size()) at_ = 0;
+    const std::string_view text(all_.data() + at_, size_);
+    at_ += size_;
+    return text;
+  }
+
+ private:
+  std::string all_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
 void BM_RestoreText(benchmark::State& state, const Kind* kind) {
-  const std::string text = kind->make(state.range(0), kind->seed);
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  Texts texts(*kind, size);
   std::size_t resultBytes = 0;
   for (auto _ : state) {
-    std::string result = kotonami::RestoreText(text, kind->halfWidthExclusive);
+    std::string result = kotonami::RestoreText(texts.Next(), kind->halfWidthExclusive);
     resultBytes = result.size();
     benchmark::DoNotOptimize(result.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(text.size()));
+                          static_cast<std::int64_t>(size));
   state.counters["result_bytes"] = static_cast<double>(resultBytes);
 }
 
 // The floor: copying the same bytes once, into a buffer made for the call as
 // RestoreText makes its own.
 void BM_Memcpy(benchmark::State& state, const Kind* kind) {
-  const std::string text = kind->make(state.range(0), kind->seed);
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  Texts texts(*kind, size);
   for (auto _ : state) {
-    auto copy = std::make_unique_for_overwrite<char[]>(text.size());
-    std::memcpy(copy.get(), text.data(), text.size());
+    const std::string_view text = texts.Next();
+    auto copy = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(copy.get(), text.data(), size);
     benchmark::DoNotOptimize(copy.get());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(text.size()));
+                          static_cast<std::int64_t>(size));
 }
 
 int RegisterAll() {
