@@ -6,6 +6,10 @@
 
 #include "ByteBlocks.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kotonami {
 namespace {
 
@@ -88,6 +92,51 @@ constexpr std::array<std::int8_t, 256> kVoteOfEightBytes = [] {
   return table;
 }();
 
+// Eight pairs a step, the nine steps of the pair conversion worked in the
+// eight 16-bit lanes of an SSE2 register (row byte in the low half of each,
+// cell byte in the high half), while none of the eight gives a zero trail
+// byte. Returns how many pairs it converted; the pair-by-pair loop does the
+// rest. Reads the pairs at `at` and stores them at `to` (to <= at).
+#if defined(__SSE2__)
+std::size_t ConvertEightPairsAtATime(const std::uint8_t* at, std::size_t pairs,
+                                     std::uint8_t* to) {
+  const __m128i lowByte = _mm_set1_epi16(0x00FF);
+  const __m128i minus0x21 = _mm_set1_epi16(0xDF);  // - 0x21 modulo 256
+  std::size_t done = 0;
+  for (; done + 8 <= pairs; done += 8) {
+    const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2 * done));
+    const __m128i row = _mm_and_si128(pair, lowByte);
+    const __m128i cell = _mm_srli_epi16(pair, 8);
+    // 1. a = (r AND 0x7F) - 0x21.
+    __m128i a = _mm_and_si128(row, _mm_set1_epi16(0x7F));
+    a = _mm_and_si128(_mm_add_epi16(a, minus0x21), lowByte);
+    // 2-3. b = c - 0x21, plus 0x5E when a is odd.
+    const __m128i aIsOdd = _mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(1)), _mm_set1_epi16(1));
+    __m128i b = _mm_add_epi16(cell, minus0x21);
+    b = _mm_add_epi16(b, _mm_and_si128(aIsOdd, _mm_set1_epi16(0x5E)));
+    b = _mm_and_si128(b, lowByte);
+    // 4. a shifted right by 1.
+    a = _mm_srli_epi16(a, 1);
+    // 5. b plus 1 when 0x3F or more (the comparison gives -1 where it holds).
+    b = _mm_sub_epi16(b, _mm_cmpgt_epi16(b, _mm_set1_epi16(0x3E)));
+    // 6. a plus 0x40 when 0x1F or more.
+    a = _mm_add_epi16(a, _mm_and_si128(_mm_cmpgt_epi16(a, _mm_set1_epi16(0x1E)),
+                                       _mm_set1_epi16(0x40)));
+    // 7-9. s2 = b + 0x40, s1 = a + 0x81, each modulo 256.
+    b = _mm_and_si128(_mm_add_epi16(b, _mm_set1_epi16(0x40)), lowByte);
+    a = _mm_and_si128(_mm_add_epi16(a, _mm_set1_epi16(0x81)), lowByte);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(b, _mm_setzero_si128())) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * done),
+                     _mm_or_si128(a, _mm_slli_epi16(b, 8)));
+  }
+  return done;
+}
+#else
+std::size_t ConvertEightPairsAtATime(const std::uint8_t*, std::size_t, std::uint8_t*) {
+  return 0;
+}
+#endif
+
 }  // namespace
 
 SjisCode JisToSjis(std::uint8_t row, std::uint8_t cell) { return ConvertPair(row, cell); }
@@ -126,7 +175,10 @@ std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start,
                          std::uint8_t* to) {
   const std::size_t pairs = size > start ? (size - start) / 2 : 0;
   const std::uint8_t* at = jis + start;
-  for (std::size_t i = 0; i < pairs; ++i, at += 2, to += 2) {
+  std::size_t i = ConvertEightPairsAtATime(at, pairs, to);
+  at += 2 * i;
+  to += 2 * i;
+  for (; i < pairs; ++i, at += 2, to += 2) {
     const SjisCode code = kPairTable.of[PairIndex(at)];
     static_assert(sizeof code == 2);
     std::memcpy(to, &code, 2);  // lead, trail

@@ -226,6 +226,38 @@ TEST(Differential, EveryPairThroughShiftJisOutput) {
   }
 }
 
+// The same in one long run, where pairs go through eight at a time, and a
+// pair with a zero trail byte at every place of such a step.
+TEST(Differential, LongRunsThroughShiftJisOutput) {
+  std::vector<std::uint8_t> jis{kSentinel};
+  std::string want;
+  for (int row = 0; row < 256; ++row) {
+    for (int cell = 0; cell < 256; ++cell) {
+      const SjisCode code = JisToSjis(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(cell));
+      if (code.trail == 0) continue;
+      jis.push_back(static_cast<std::uint8_t>(row));
+      jis.push_back(static_cast<std::uint8_t>(cell));
+      want += static_cast<char>(code.lead);
+      want += static_cast<char>(code.trail);
+    }
+  }
+  std::vector<std::uint8_t> out(jis.size() + 1);
+  const std::size_t length = WriteShiftJis(jis.data(), jis.size(), 1, out.data());
+  ASSERT_EQ(length, want.size());
+  ASSERT_TRUE(SameBytes(out.data(), U8(want), length));
+
+  for (std::size_t zeroAt = 0; zeroAt < 24; ++zeroAt) {
+    std::vector<std::uint8_t> run{kSentinel};
+    for (std::size_t pair = 0; pair < 24; ++pair) {
+      run.push_back(0x24);
+      run.push_back(pair == zeroAt ? 0x82 : 0x22);  // (0x24, 0x82) gives a zero trail
+    }
+    ASSERT_EQ(JisToSjis(0x24, 0x82).trail, 0);
+    std::vector<std::uint8_t> result(run.size() + 1);
+    ASSERT_EQ(WriteShiftJis(run.data(), run.size(), 1, result.data()), 2 * zeroAt + 1) << zeroAt;
+  }
+}
+
 TEST(Differential, EveryCharacterThroughJisByteExtraction) {
   for (int lead = 0x80; lead < 256; ++lead) {
     if (lead >= 0xA0 && lead <= 0xDF) continue;  // half-width katakana
