@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window's speed, under its own Xvfb:
 #  1. launch to window mapped: a bare Qt window, a hand-built window with the
-#     same controls, and kotonami, in turns (startup_time.py);
+#     same controls, and kotonami, in turns (startup_time.py), without and
+#     (where dbus-run-session is installed) with a session bus;
 #  2. "OK" on 32,698-byte texts, from the click to the box repainted
 #     (window_ok_benchmark).
 # Usage: bench/window/run.sh [BUILD_DIR] [RUNS]
@@ -25,9 +26,19 @@ for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$display_file")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$runtime
 chmod 700 "$runtime"
 
+programs=("$build/bench/window/bare_window" "$build/bench/window/controls_window"
+  "$build/ui/kotonami")
 echo "== launch to window mapped ($runs runs each, in turns) =="
-bench/window/startup_time.py "$runs" "$build/bench/window/bare_window" \
-  "$build/bench/window/controls_window" "$build/ui/kotonami"
+echo "-- no session bus: Qt's accessibility bridge forks to look for one --"
+bench/window/startup_time.py "$runs" "${programs[@]}"
+# A desktop session has a session bus, which Qt's accessibility bridge
+# connects to while a window with captions is built (a bare window connects
+# only after it shows). Without one, libdbus forks to look for a bus to
+# autolaunch, a cost no desktop user pays.
+if command -v dbus-run-session >/dev/null; then
+  echo "-- with a session bus, as in a desktop session --"
+  dbus-run-session -- bench/window/startup_time.py "$runs" "${programs[@]}"
+fi
 echo
 echo "== \"OK\" on 32,698 bytes, click to repaint =="
 "$build/bench/window/window_ok_benchmark"
