@@ -1,32 +1,37 @@
 #include "Application.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QList>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QResource>
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kotonami {
 namespace {
 
-// One size of the program's icon. The format is named and not detected: a
-// detecting reader loads every image format plugin to ask it first.
+// One size of the program's icon, stored square as the pixels Qt paints with
+// (see render_icon.cpp): nothing is decoded.
 QPixmap IconPixmap(const QString& path) {
-  QImageReader reader(path, "png");
-  reader.setAutoDetectImageFormat(false);
-  return QPixmap::fromImage(reader.read());
+  const QByteArray pixels = QResource(path).uncompressedData();
+  const int side = static_cast<int>(std::lround(std::sqrt(pixels.size() / 4)));
+  const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), side, side,
+                     QImage::Format_ARGB32_Premultiplied);
+  return QPixmap::fromImage(image);  // a copy: the image only lends the pixels
 }
 
-// The program's icon: one PNG for each size the window manager is handed,
+// The program's icon: one square for each size the window manager is handed,
 // smallest first, as a scalable icon would hand them.
 QIcon ProgramIcon() {
   const QDir folder(QStringLiteral(":/icons"));
   QList<QPixmap> pixmaps;
-  for (const QString& name : folder.entryList({QStringLiteral("kotonami-*.png")}, QDir::Files))
+  for (const QString& name : folder.entryList({QStringLiteral("kotonami-*.argb")}, QDir::Files))
     pixmaps.append(IconPixmap(folder.filePath(name)));
   std::sort(pixmaps.begin(), pixmaps.end(),
             [](const QPixmap& a, const QPixmap& b) { return a.width() < b.width(); });

@@ -1,23 +1,42 @@
-// Build step: renders the program's SVG icon into PNG files of the sizes that
-// the window hands to the window manager, through the same SVG icon engine
-// that would draw it at run time. The program then starts with plain PNGs in
-// its resources and loads no SVG renderer before its window shows.
+// Build step: renders the program's SVG icon at the sizes that the window
+// hands to the window manager, through the same SVG icon engine that would
+// draw it at run time, and stores each as the pixels Qt paints with
+// (premultiplied 32-bit ARGB in this machine's byte order, square, rows
+// without padding). The program then starts with ready pixels in its
+// resources: no SVG renderer, image decoder or image plugin is loaded before
+// its window shows.
 //
-// Usage: render_icon SVG OUTPUT_DIR SIZE...   (writes OUTPUT_DIR/kotonami-SIZE.png)
+// Usage: render_icon SVG OUTPUT_DIR SIZE...   (writes OUTPUT_DIR/kotonami-SIZE.argb)
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPixmap>
+#include <QImage>
 #include <QString>
 
 #include <cstdio>
 
 namespace {
 
+QImage Render(const QIcon& icon, int size) {
+  return icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool WritePixels(const QImage& image, const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const char*>(image.constScanLine(y));
+    const qint64 rowBytes = qint64(image.width()) * 4;
+    if (file.write(row, rowBytes) != rowBytes) return false;
+  }
+  return true;
+}
+
 bool RenderOne(const QIcon& icon, const QDir& outputDir, int size) {
-  const QPixmap pixmap = icon.pixmap(QSize(size, size));
-  const QString path = outputDir.filePath(QStringLiteral("kotonami-%1.png").arg(size));
-  if (pixmap.size() != QSize(size, size) || !pixmap.save(path, "PNG")) {
+  const QImage image = Render(icon, size);
+  const QString path = outputDir.filePath(QStringLiteral("kotonami-%1.argb").arg(size));
+  if (image.size() != QSize(size, size) || !WritePixels(image, path)) {
     std::fprintf(stderr, "render_icon: cannot write %s\n", qPrintable(path));
     return false;
   }
