@@ -60,11 +60,6 @@ std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
 
   // The input itself serves as SourceBuffer: stage 1 only reads it.
   const auto* SourceBuffer = reinterpret_cast<const std::uint8_t*>(text.data());
-  // JisBuffer is the string handed back: stage 4 converts its pairs in
-  // place and moves them to the front, so OutputBuffer needs no memory of
-  // its own and the result is never copied.
-  std::string JisBuffer(capacity, '\0');
-  auto* jis = reinterpret_cast<std::uint8_t*>(JisBuffer.data());
   ExtractionState state;  // roman mode, two passes left
 
   // A text without encoded words decodes to itself: stage 2 then reads the
@@ -80,6 +75,14 @@ std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
     decodedLength = static_cast<std::size_t>(
         static_cast<const std::uint8_t*>(std::memchr(decoded, 0, D + 1)) - decoded);
   }
+
+  // JisBuffer is the string handed back: stage 4 converts its pairs in
+  // place and moves them to the front, so OutputBuffer needs no memory of
+  // its own and the result is never copied. Stage 2 writes at most D + 2
+  // bytes, and decoded words are shorter than their text.
+  std::string JisBuffer(std::max(BufferSize, D + 2), '\0');
+  auto* jis = reinterpret_cast<std::uint8_t*>(JisBuffer.data());
+
   // The scan ends at D: bytes behind the decoded text would repeat the input.
   const JisRun run = ExtractJisRun(decoded, D, decodedLength, HalfWidthExclusive, state, jis);
   const std::size_t size = run.length + 1;  // sentinel and collected bytes
