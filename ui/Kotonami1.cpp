@@ -3,8 +3,10 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QMimeData>
 #include <QPoint>
 #include <QProxyStyle>
@@ -26,12 +28,37 @@ constexpr QPoint kStoredPosition(213, 120);
 constexpr int kFontPixelSize = 12;
 
 // Proportional Japanese gothic faces to use where the form's own font is not
-// installed, the first one found winning.
+// installed, the first one found winning; those installed also stand in, in
+// order, for characters the font lacks.
 const QStringList& FontSubstitutes() {
   static const QStringList substitutes{
       QStringLiteral("VL PGothic"), QStringLiteral("IPAPGothic"),
       QStringLiteral("Noto Sans CJK JP"), QStringLiteral("TakaoPGothic")};
   return substitutes;
+}
+
+// The installed ones of the stored families and, after them, the substitutes,
+// in that order. A family that is asked for but not installed costs Qt a
+// search through every installed font for each script it draws.
+QStringList InstalledFamilies(const QStringList& stored) {
+  const QStringList installed = QFontDatabase::families();
+  QStringList families;
+  for (const QString& family : stored) {
+    // The stored name may be a localized one, which only an alias lookup knows.
+    if (installed.contains(family, Qt::CaseInsensitive) || QFontDatabase::hasFamily(family))
+      families.append(family);
+  }
+  for (const QString& family : FontSubstitutes()) {
+    if (installed.contains(family, Qt::CaseInsensitive) && !families.contains(family))
+      families.append(family);
+  }
+  return families.isEmpty() ? stored : families;
+}
+
+// Whether the form's font has the families, size and hinting it is given.
+bool IsCompleted(const QFont& font, const QStringList& families) {
+  return font.families() == families && font.pixelSize() == kFontPixelSize &&
+         font.hintingPreference() == QFont::PreferFullHinting;
 }
 
 // The check box's stored width fits its caption in the form's own font; the
@@ -67,7 +94,6 @@ void AcceptUrls(QDropEvent* event) {
 TForm1::TForm1(QWidget* parent, WindowServices services)
     : QWidget(parent), services_(std::move(services)) {
   setupUi(this);
-  UseStoredFont();
   UseCompactCheckBox();
   move(kStoredPosition);
   (new EdgeAnchors(this))->AnchorNamedChildren();
@@ -77,9 +103,18 @@ TForm1::TForm1(QWidget* parent, WindowServices services)
   FormCreate();
 }
 
+void TForm1::changeEvent(QEvent* event) {
+  // The stored form sets its font before it builds the controls; completing
+  // it here means the text box lays out its text once, in the final font.
+  if (event->type() == QEvent::FontChange) UseStoredFont();
+  QWidget::changeEvent(event);
+}
+
 void TForm1::UseStoredFont() {
   QFont stored = font();
-  for (const QString& family : stored.families()) QFont::insertSubstitutions(family, FontSubstitutes());
+  const QStringList families = InstalledFamilies(stored.families());
+  if (IsCompleted(stored, families)) return;  // this change is the completion itself
+  stored.setFamilies(families);
   stored.setPixelSize(kFontPixelSize);
   // Full hinting keeps the small Japanese glyphs crisp, and lays out the
   // first long restored text about three times faster than the default.

@@ -56,6 +56,7 @@ class TForm1 : public QWidget, private Ui::TForm1 {
   void Button3Click();  // "クリア"
 
  protected:
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;

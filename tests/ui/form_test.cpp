@@ -2,6 +2,7 @@
 // commands, the stored layout and how it follows a resize, keyboard
 // behaviour, the font, and the error box for a failing handler.
 #include <QAbstractScrollArea>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QIcon>
 #include <QScrollBar>
@@ -266,6 +267,16 @@ class FormTest : public QObject {
                               QStringLiteral("TakaoPGothic")};
     QVERIFY2(gothics.contains(font.family()), qPrintable(font.family()));
     QCOMPARE(QFontInfo(form.Button3->font()).family(), font.family());
+  }
+
+  // A family asked for but not installed makes Qt search every installed
+  // font for each script drawn: the form names only installed families.
+  void fontNamesOnlyInstalledFamilies() {
+    TForm1 form;
+    const QStringList families = form.Memo1->font().families();
+    QVERIFY(!families.isEmpty());
+    for (const QString& family : families) QVERIFY2(QFontDatabase::hasFamily(family), qPrintable(family));
+    QCOMPARE(families.first(), QFontInfo(form.Memo1->font()).family());
   }
 
   void checkBoxCaptionFits() {
