@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window's speed, under its own Xvfb:
-#  1. launch to window mapped: a bare Qt window, a hand-built window with the
-#     same controls, and kotonami, in turns (startup_time.py), without and
-#     (where dbus-run-session is installed) with a session bus;
+#  1. launch to window mapped, and to its content first drawn: a bare Qt
+#     window, a hand-built window with the same controls, and kotonami, in
+#     turns (startup_time.py), without and (where dbus-run-session is
+#     installed) with a session bus;
 #  2. "OK" on 32,698-byte texts, from the click to the box repainted
 #     (window_ok_benchmark).
 # Usage: bench/window/run.sh [BUILD_DIR] [RUNS]
@@ -28,7 +29,7 @@ chmod 700 "$runtime"
 
 programs=("$build/bench/window/bare_window" "$build/bench/window/controls_window"
   "$build/ui/kotonami")
-echo "== launch to window mapped ($runs runs each, in turns) =="
+echo "== launch to window mapped and drawn ($runs runs each, in turns) =="
 echo "-- no session bus: Qt's accessibility bridge forks to look for one --"
 bench/window/startup_time.py "$runs" "${programs[@]}"
 # A desktop session has a session bus, which Qt's accessibility bridge
