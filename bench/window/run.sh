@@ -3,7 +3,7 @@
 #  1. launch to window mapped, and to its content first drawn: a bare Qt
 #     window, a hand-built window with the same controls, and kotonami, in
 #     turns (startup_time.py), without and (where dbus-run-session is
-#     installed) with a session bus;
+#     installed) with a session bus, and with one as on a GNOME desktop;
 #  2. "OK" on 32,698-byte texts, from the click to the box repainted
 #     (window_ok_benchmark).
 # Usage: bench/window/run.sh [BUILD_DIR] [RUNS]
@@ -39,6 +39,11 @@ bench/window/startup_time.py "$runs" "${programs[@]}"
 if command -v dbus-run-session >/dev/null; then
   echo "-- with a session bus, as in a desktop session --"
   dbus-run-session -- bench/window/startup_time.py "$runs" "${programs[@]}"
+  # On GNOME-like desktops Qt loads its GTK platform theme, which loads and
+  # starts GTK in every program, the bare one too.
+  echo "-- with a session bus and Qt's GTK platform theme, as on a GNOME desktop --"
+  XDG_CURRENT_DESKTOP=GNOME dbus-run-session -- \
+    bench/window/startup_time.py "$runs" "${programs[@]}"
 fi
 echo
 echo "== \"OK\" on 32,698 bytes, click to repaint =="
