@@ -59,7 +59,7 @@ int Restore(const Options& options) {
       Complain(InputName(options.file) + ": " + std::strerror(input.error));
       return kExitBadUse;
     }
-    result = kotonami::RestoreText(TextBeforeNul(input.bytes),
+    result = kotonami::RestoreText(TextBeforeNul(input.bytes()),
                                    options.HalfWidthExclusive);
   }  // the input is released before the UTF-8 copy is made
   if (options.utf8) result = Cp932ToUtf8(result) + "\n";
@@ -71,6 +71,10 @@ int Restore(const Options& options) {
 int main(int argc, char** argv) {
   // A closed pipe must show as a failed write, not end the program silently.
   std::signal(SIGPIPE, SIG_IGN);
+  // A large input file is mapped; if it is cut short while the filter reads
+  // it, the lost pages raise SIGBUS.
+  InstallShrunkInputHandler("kotonami-cli: the input file shrank while it was read\n",
+                            kExitBadUse);
   const Options options = ParseCommandLine(argc, argv);
   switch (options.command) {
     case Command::Help:

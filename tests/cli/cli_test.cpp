@@ -144,6 +144,23 @@ TEST_F(CliTest, NulEndsTheTextWithAWarning) {
   }
 }
 
+// A file large enough to be mapped ends at its first NUL just as a pipe does,
+// and only the bytes before it are read.
+TEST_F(CliTest, NulEndsALargeFileWithAWarning) {
+  std::string text;
+  while (text.size() < (2 << 20)) text += kHeader + "\r\n";
+  const std::string offset = "offset " + std::to_string(text.size());
+  const std::size_t headers = text.size() / (kHeader.size() + 2);
+  text += '\0' + kHeader;
+  std::string want;
+  for (std::size_t i = 0; i < headers; ++i) want += kToiuSjis;
+  for (const Outcome& run : {RunCli({"-x"}, text), RunCli({"-x", WriteFile("nul", text)})}) {
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out == want) << run.out.size() << " bytes, want " << want.size();
+    EXPECT_NE(run.err.find(offset), std::string::npos) << run.err;
+  }
+}
+
 // Megabytes of text, far past the window's buffer, are restored whole from a
 // pipe and from a file.
 TEST_F(CliTest, RestoresLargeInputWhole) {
