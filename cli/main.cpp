@@ -31,13 +31,12 @@ std::string InputName(const std::string& file) {
   return file == "-" ? "standard input" : file;
 }
 
-// The text ends at its first NUL; says so, since the rest is ignored.
-std::string_view TextBeforeNul(std::string_view input) {
-  const std::size_t nul = input.find('\0');
-  if (nul == std::string_view::npos) return input;
-  Complain("warning: NUL byte at offset " + std::to_string(nul) +
+// The text ends at its first NUL (the engine stops there and says where);
+// says so, since the rest is ignored.
+void WarnOfNul(std::size_t textLength, std::size_t inputLength) {
+  if (textLength == inputLength) return;
+  Complain("warning: NUL byte at offset " + std::to_string(textLength) +
            ": the text ends there");
-  return input.substr(0, nul);
 }
 
 // Writes `bytes` as the program's whole output. Standard output is closed
@@ -59,8 +58,9 @@ int Restore(const Options& options) {
       Complain(InputName(options.file) + ": " + std::strerror(input.error));
       return kExitBadUse;
     }
-    result = kotonami::RestoreText(TextBeforeNul(input.bytes()),
-                                   options.HalfWidthExclusive);
+    std::size_t textLength = 0;
+    result = kotonami::RestoreText(input.bytes(), options.HalfWidthExclusive, textLength);
+    WarnOfNul(textLength, input.bytes().size());
   }  // the input is released before the UTF-8 copy is made
   if (options.utf8) result = Cp932ToUtf8(result) + "\n";
   return WriteOutput(result);

@@ -53,8 +53,15 @@ TextShape ScanText(std::string_view text) {
 }  // namespace
 
 std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
+  std::size_t textLength;
+  return RestoreText(text, HalfWidthExclusive, textLength);
+}
+
+std::string RestoreText(std::string_view text, bool HalfWidthExclusive,
+                        std::size_t& textLength) {
   const TextShape shape = ScanText(text);
   const std::size_t L = shape.length;
+  textLength = L;
   // Each stage writes at most L + 2 bytes (text, sentinel, closing byte, NUL).
   const std::size_t capacity = std::max(BufferSize, L + 2);
 

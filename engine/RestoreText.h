@@ -25,4 +25,10 @@ inline constexpr std::size_t BufferSize = 32700;
 // A NUL byte in `text` ends the text there. The result never holds a NUL.
 std::string RestoreText(std::string_view text, bool HalfWidthExclusive);
 
+// The same, and sets textLength to the length of the text read: up to its
+// first NUL, or all of `text`. A caller that reports a NUL needs no scan of
+// its own.
+std::string RestoreText(std::string_view text, bool HalfWidthExclusive,
+                        std::size_t& textLength);
+
 }  // namespace kotonami

@@ -203,6 +203,10 @@ TEST(Differential, RestoreText) {
       ASSERT_EQ(got.size(), want.size()) << halfWidthExclusive << " in " << Hex(text);
       ASSERT_TRUE(SameBytes(U8(got), U8(want), got.size()))
           << halfWidthExclusive << " in " << Hex(text);
+      // The variant that reports where the text ends gives the same result.
+      std::size_t length = 0;
+      ASSERT_EQ(RestoreText(text, halfWidthExclusive, length), got) << Hex(text);
+      ASSERT_EQ(length, std::min(text.find('\0'), text.size())) << Hex(text);
     }
   });
 }

@@ -84,5 +84,34 @@ TEST(RestoreText, CallsAreIndependent) {
   EXPECT_EQ(Hex(fresh), Hex("\x82\xA0"));
 }
 
+// The length of the text read is reported: up to the first NUL, wherever it
+// stands (also inside an encoded word), or the whole text; the result is the
+// same as without the report.
+TEST(RestoreText, ReportsWhereTheTextEnds) {
+  const std::string word = "=?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=";
+  const struct {
+    std::string text;
+    std::size_t length;
+  } cases[] = {
+      {"", 0},
+      {"\x82\xA0", 2},
+      {"\0\x82\xA0", 0},
+      {"\x82\xA0\0\0", 2},
+      {word, word.size()},
+      {word + '\0' + word, word.size()},
+      {word.substr(0, 20) + '\0' + word.substr(20), 20},
+      {Repeat("$\x22", 20000) + '\0', 40000},
+  };
+  for (const auto& c : cases) {
+    for (bool halfWidthExclusive : {true, false}) {
+      SCOPED_TRACE(Hex(c.text.substr(0, 64)) + (halfWidthExclusive ? " -x" : ""));
+      std::size_t length = 12345;
+      const std::string got = RestoreText(c.text, halfWidthExclusive, length);
+      EXPECT_EQ(length, c.length);
+      EXPECT_EQ(Hex(got), Hex(RestoreText(c.text, halfWidthExclusive)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kotonami
