@@ -26,7 +26,7 @@ namespace kotonami {
 // What the window calls on besides Qt. Tests put in ones that fail.
 struct WindowServices {
   std::function<std::string(std::string_view text, bool HalfWidthExclusive)> restoreText =
-      RestoreText;
+      static_cast<std::string (*)(std::string_view, bool)>(RestoreText);
   std::function<std::optional<std::string>(const std::filesystem::path&)> readDroppedFile =
       ReadDroppedFile;
 };
