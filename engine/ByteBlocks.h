@@ -16,6 +16,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace kotonami::blocks {
@@ -26,6 +27,19 @@ using Mask = std::uint32_t;
 // The position in its block of the first byte of a non-zero mask.
 inline std::size_t FirstByte(Mask mask) {
   return static_cast<std::size_t>(std::countr_zero(mask));
+}
+
+// Stores the bytes of a block whose bits are set in `keep`, in text order,
+// at `to`, and returns how many. The sixteen bytes from `to` on may all be
+// written: the caller leaves room, and what follows overwrites the rest.
+// This is the plain form: each byte is stored and kept by moving on.
+inline std::size_t StoreKeptBytes(std::uint8_t* to, const std::uint8_t* bytes, Mask keep) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < kBlockSize; ++i) {
+    to[kept] = bytes[i];  // overwritten by the next byte unless kept
+    kept += (keep >> i) & 1;
+  }
+  return kept;
 }
 
 namespace portable {
@@ -110,6 +124,13 @@ inline Mask InRange(Block block, std::uint8_t low, std::uint8_t count) {
   return Lanes(block, [low, count](Word w) { return BelowLanes(SubtractLanes(w, low), count); });
 }
 
+// StoreKeptBytes for a block.
+inline std::size_t StoreKept(std::uint8_t* to, Block block, Mask keep) {
+  std::uint8_t bytes[kBlockSize];
+  Store(bytes, block);
+  return StoreKeptBytes(to, bytes, keep);
+}
+
 }  // namespace portable
 
 #if defined(__SSE2__)
@@ -146,7 +167,66 @@ inline Mask InRange(Block block, std::uint8_t low, std::uint8_t count) {
   return Below(_mm_sub_epi8(block, Broadcast(low)), count);
 }
 
+// SSE2 has no byte shuffle: the kept bytes go one at a time.
+inline std::size_t StoreKept(std::uint8_t* to, Block block, Mask keep) {
+  std::uint8_t bytes[kBlockSize];
+  Store(bytes, block);
+  return StoreKeptBytes(to, bytes, keep);
+}
+
 }  // namespace sse2
+
+// SSSE3 (with POPCNT) packs the kept bytes of a block with one byte shuffle.
+// It is newer than the x86-64 baseline, so its functions are compiled for
+// it one by one and used only where the processor has it (HasShuffle).
+namespace ssse3 {
+
+// For each mask of eight bytes, the shuffle that moves its kept bytes to the
+// front: their places in order, then 0x80 (a zero byte) for the rest.
+struct KeptPlaces {
+  std::uint64_t of[256];
+};
+
+inline constexpr KeptPlaces kKeptPlaces = [] {
+  KeptPlaces table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    std::uint64_t places = 0x8080808080808080;
+    unsigned kept = 0;
+    for (unsigned place = 0; place < 8; ++place) {
+      if (mask >> place & 1) {
+        places &= ~(std::uint64_t{0xFF} << (8 * kept));
+        places |= std::uint64_t{place} << (8 * kept);
+        ++kept;
+      }
+    }
+    table.of[mask] = places;
+  }
+  return table;
+}();
+
+inline bool HasShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  return has;
+}
+
+// Each half of the block is packed by its own eight places (the high half's
+// shifted to index bytes 8-15; 0x80 stays a zero byte), and the high half is
+// stored right after the kept bytes of the low half.
+[[gnu::target("ssse3,popcnt")]] inline std::size_t StoreKept(std::uint8_t* to, __m128i block,
+                                                             Mask keep) {
+  const unsigned low = keep & 0xFF;
+  const unsigned high = (keep >> 8) & 0xFF;
+  const __m128i places = _mm_set_epi64x(
+      static_cast<long long>(kKeptPlaces.of[high] + 0x0808080808080808),
+      static_cast<long long>(kKeptPlaces.of[low]));
+  const __m128i packed = _mm_shuffle_epi8(block, places);
+  const auto lowKept = static_cast<std::size_t>(std::popcount(low));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), packed);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + lowKept), _mm_unpackhi_epi64(packed, packed));
+  return lowKept + static_cast<std::size_t>(std::popcount(high));
+}
+
+}  // namespace ssse3
 namespace native = sse2;
 #else
 namespace native = portable;

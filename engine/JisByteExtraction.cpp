@@ -175,9 +175,12 @@ Mask LeadBytes(simd::Block block, Mask high) {
 // work[r] to jis[w], leaving out control bytes, the space, half-width
 // katakana and the pairs of lead and trail bytes (dropped in this mode), up
 // to the first byte that the byte-at-a-time loop must see (FindBlockPairs).
-// Returns its read position, with w advanced past the copy.
-std::size_t CopyCollectedRun(const std::uint8_t* work, std::size_t r, std::size_t end,
-                             std::uint8_t* jis, std::size_t& w) {
+// Returns its read position, with w advanced past the copy. StoreKept packs
+// a block's collected bytes; each form of it gets a copy of this loop.
+template <auto StoreKept>
+[[gnu::always_inline]] inline std::size_t CopyCollectedRunWith(
+    const std::uint8_t* work, std::size_t r, std::size_t end, std::uint8_t* jis,
+    std::size_t& w) {
   while (r + kBlockSize < end) {
     const simd::Block block = simd::Load(work + r);
     const Mask belowBang = simd::Below(block, 0x21);  // control bytes, ESC, space
@@ -192,18 +195,40 @@ std::size_t CopyCollectedRun(const std::uint8_t* work, std::size_t r, std::size_
     const Mask esc = simd::Equal(block, kEsc);
     const Mask leadBytes = LeadBytes(block, high);
     const BlockPairs pairs = FindBlockPairs(block, leadBytes, esc | caret);
-    const Mask collected = ~(belowBang | (high & ~leadBytes) | pairs.leads | pairs.leads << 1);
-    // Each byte is stored at w, which moves on only for a collected byte:
-    // a byte left out is overwritten by whatever comes next, at worst the
-    // run's NUL, so nothing stays written past the run.
-    for (std::size_t i = 0; i < pairs.limit; ++i) {
-      jis[w] = work[r + i];
-      w += (collected >> i) & 1;
-    }
+    const Mask beforeLimit = (Mask{1} << pairs.limit) - 1;
+    const Mask collected =
+        ~(belowBang | (high & ~leadBytes) | pairs.leads | pairs.leads << 1) & beforeLimit;
+    // Bytes stored past the collected ones lie before r + kBlockSize + 1
+    // (w never passes r + 1), and whatever comes next overwrites them, at
+    // worst the run's NUL.
+    w += StoreKept(jis + w, block, collected);
     r += pairs.limit;
     if (pairs.limit < kBlockSize) return r;
   }
   return r;
+}
+
+std::size_t CopyCollectedRunOneByOne(const std::uint8_t* work, std::size_t r, std::size_t end,
+                                     std::uint8_t* jis, std::size_t& w) {
+  return CopyCollectedRunWith<simd::StoreKept>(work, r, end, jis, w);
+}
+
+#if defined(__SSE2__)
+[[gnu::target("ssse3,popcnt")]] std::size_t CopyCollectedRunShuffled(
+    const std::uint8_t* work, std::size_t r, std::size_t end, std::uint8_t* jis,
+    std::size_t& w) {
+  return CopyCollectedRunWith<blocks::ssse3::StoreKept>(work, r, end, jis, w);
+}
+#endif
+
+using CopyCollectedRunFunction = std::size_t (*)(const std::uint8_t*, std::size_t, std::size_t,
+                                                 std::uint8_t*, std::size_t&);
+
+CopyCollectedRunFunction CopyCollectedRunForThisProcessor() {
+#if defined(__SSE2__)
+  if (blocks::ssse3::HasShuffle()) return CopyCollectedRunShuffled;
+#endif
+  return CopyCollectedRunOneByOne;
 }
 
 // Not collecting: 7-bit bytes, control bytes, the space and half-width
@@ -261,6 +286,7 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
   std::size_t w = 1;
   std::size_t voted = 1;  // jis[1, voted) is counted in votes
   long votes = 0;
+  const CopyCollectedRunFunction CopyCollectedRun = CopyCollectedRunForThisProcessor();
   auto passEnd = [&](std::size_t read) {
     return PassEnd{read, w, votes + PairVotes(jis, voted, w)};
   };

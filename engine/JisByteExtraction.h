@@ -33,7 +33,8 @@ JisCode SjisToJis(std::uint8_t lead, std::uint8_t trail);
 // Reads work[0, scanEnd], where work[scanEnd] is a NUL, and writes jis:
 // the sentinel at 0, the collected bytes from 1, a NUL after them.
 // Returns n, the number of collected bytes (jis[n + 1] is the NUL).
-// jis must hold scanEnd + 2 bytes.
+// jis must hold scanEnd + 2 bytes; those after the NUL may be left as
+// scratch (runs are copied sixteen bytes at a time).
 std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
                             bool HalfWidthExclusive, ExtractionState& state,
                             std::uint8_t* jis);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -103,6 +104,40 @@ TEST(ByteBlocks, PortableAgreesWithPlainLoop) { ExpectAgreesWithPlainLoop<Portab
 #if defined(__SSE2__)
 TEST(ByteBlocks, Sse2AgreesWithPlainLoop) { ExpectAgreesWithPlainLoop<Sse2>(); }
 #endif
+
+// StoreKept of each implementation: the kept bytes in text order, their
+// count, and nothing written past the sixteen bytes it may use.
+template <typename Block, typename LoadFn, typename StoreKeptFn>
+void ExpectStoresKeptBytes(LoadFn load, StoreKeptFn storeKept) {
+  std::mt19937 random(4242);
+  for (const Bytes& bytes : SampleBlocks()) {
+    const Block block = load(bytes.data());
+    for (Mask keep : {Mask{0}, Mask{0xFFFF}, Mask{0x8001}, Mask{0x00FF}, Mask{0xFF00},
+                      static_cast<Mask>(random() & 0xFFFF)}) {
+      std::vector<std::uint8_t> want;
+      for (std::size_t i = 0; i < kBlockSize; ++i) {
+        if (keep >> i & 1) want.push_back(bytes[i]);
+      }
+      std::array<std::uint8_t, kBlockSize + 4> out;
+      out.fill(0xCC);
+      ASSERT_EQ(storeKept(out.data(), block, keep), want.size()) << keep;
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << keep;
+      for (std::size_t i = kBlockSize; i < out.size(); ++i) ASSERT_EQ(out[i], 0xCC) << keep;
+    }
+  }
+}
+
+TEST(ByteBlocks, StoreKeptKeepsTheMarkedBytesInOrder) {
+  ExpectStoresKeptBytes<portable::Block>(portable::Load, portable::StoreKept);
+#if defined(__SSE2__)
+  ExpectStoresKeptBytes<sse2::Block>(sse2::Load, sse2::StoreKept);
+  if (ssse3::HasShuffle()) {
+    ExpectStoresKeptBytes<sse2::Block>(sse2::Load, ssse3::StoreKept);
+  } else {
+    GTEST_LOG_(INFO) << "no SSSE3 here: the shuffled form is not checked";
+  }
+#endif
+}
 
 TEST(ByteBlocks, FirstByteIsTheLowestSetBit) {
   EXPECT_EQ(FirstByte(0x0001), 0u);

@@ -158,8 +158,11 @@ TEST(Differential, ExtractJisBytes) {
       ExtractionState state;
       ASSERT_EQ(ExtractJisBytes(work.data(), d, halfWidthExclusive, state, got.data()), n)
           << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
-      ASSERT_TRUE(SameBytes(got.data(), want.data(), got.size()))
+      // The run and its NUL; after them the stage may leave scratch, but
+      // nothing at or past d + 2, the size the buffer is promised.
+      ASSERT_TRUE(SameBytes(got.data(), want.data(), n + 2))
           << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
+      ASSERT_TRUE(SameBytes(got.data() + d + 2, want.data() + d + 2, got.size() - d - 2));
 
       // The run with its votes, as RestoreText takes it.
       const std::size_t textLength =
@@ -169,7 +172,8 @@ TEST(Differential, ExtractJisBytes) {
       const JisRun run =
           ExtractJisRun(work.data(), d, textLength, halfWidthExclusive, runState, jis.data());
       ASSERT_EQ(run.length, n);
-      ASSERT_TRUE(SameBytes(jis.data(), want.data(), jis.size()));
+      ASSERT_TRUE(SameBytes(jis.data(), want.data(), n + 2));
+      ASSERT_TRUE(SameBytes(jis.data() + d + 2, want.data() + d + 2, jis.size() - d - 2));
       ASSERT_EQ(run.votes, reference::Votes(want.data(), n + 1))
           << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
     }

@@ -35,7 +35,11 @@ void ExpectRun(const Case& c, bool halfWidthExclusive) {
   ASSERT_LE(n, work.size());
   EXPECT_EQ(Hex(testing::Bytes(jis.data() + 1, n)), Hex(c.want));
   EXPECT_EQ(jis[n + 1], 0);
-  EXPECT_EQ(jis[n + 2], kJunk) << "written past the run's NUL";
+  // Past the NUL the stage may leave scratch, but only within the
+  // scanEnd + 2 bytes the buffer is promised to hold.
+  for (std::size_t i = work.size() + 2; i < jis.size(); ++i) {
+    EXPECT_EQ(jis[i], kJunk) << "written past the buffer at " << i;
+  }
   EXPECT_EQ(state.passesLeft, 0);
   EXPECT_EQ(state.mode, Mode::Kanji);
 }
