@@ -42,6 +42,15 @@ inline std::size_t StoreKeptBytes(std::uint8_t* to, const std::uint8_t* bytes, M
   return kept;
 }
 
+// Long passes ask for the memory they will read a little ahead: measured
+// here, the processor's own prefetching keeps too few lines in flight for
+// a pass that does some work on each block, and a text of megabytes then
+// runs at a third of the speed it has in cache. A prefetch never faults,
+// so one past the end of a buffer is harmless.
+inline constexpr std::size_t kFetchAhead = 1024;
+
+inline void FetchAhead(const std::uint8_t* at) { __builtin_prefetch(at + kFetchAhead); }
+
 namespace portable {
 
 using Word = std::uint64_t;

@@ -182,6 +182,7 @@ template <auto StoreKept>
     const std::uint8_t* work, std::size_t r, std::size_t end, std::uint8_t* jis,
     std::size_t& w) {
   while (r + kBlockSize < end) {
+    blocks::FetchAhead(work + r);
     const simd::Block block = simd::Load(work + r);
     const Mask belowBang = simd::Below(block, 0x21);  // control bytes, ESC, space
     const Mask high = simd::High(block);
@@ -237,6 +238,7 @@ CopyCollectedRunFunction CopyCollectedRunForThisProcessor() {
 // pair, which the byte-at-a-time loop takes one after another.)
 std::size_t SkipPassedRun(const std::uint8_t* work, std::size_t r, std::size_t end) {
   while (r + kBlockSize < end) {
+    blocks::FetchAhead(work + r);
     const simd::Block block = simd::Load(work + r);
     const Mask stops = simd::Equal(block, kEsc) | simd::Equal(block, kCaret) |
                        LeadBytes(block, simd::High(block));
@@ -257,6 +259,7 @@ bool HasKanjiEscape(const std::uint8_t* work, std::size_t end) {
   };
   std::size_t r = 0;
   for (; r + kBlockSize <= end; r += kBlockSize) {
+    blocks::FetchAhead(work + r);
     const simd::Block block = simd::Load(work + r);
     for (Mask m = simd::Equal(block, kEsc) | simd::Equal(block, kCaret); m; m &= m - 1) {
       if (kanjiAt(r + blocks::FirstByte(m))) return true;

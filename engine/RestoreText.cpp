@@ -27,6 +27,7 @@ TextShape ScanText(std::string_view text) {
   while (true) {
     blocks::Mask found = 0;
     while (at + blocks::kBlockSize <= size) {
+      blocks::FetchAhead(bytes + at);
       const simd::Block block = simd::Load(bytes + at);
       found = simd::Equal(block, '=') | simd::Equal(block, 0);
       if (found) break;

@@ -104,6 +104,7 @@ std::size_t ConvertEightPairsAtATime(const std::uint8_t* at, std::size_t pairs,
   const __m128i minus0x21 = _mm_set1_epi16(0xDF);  // - 0x21 modulo 256
   std::size_t done = 0;
   for (; done + 8 <= pairs; done += 8) {
+    blocks::FetchAhead(at + 2 * done);
     const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2 * done));
     const __m128i row = _mm_and_si128(pair, lowByte);
     const __m128i cell = _mm_srli_epi16(pair, 8);
