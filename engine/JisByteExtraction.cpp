@@ -1,5 +1,6 @@
 #include "JisByteExtraction.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -209,27 +210,144 @@ template <auto StoreKept>
   return r;
 }
 
+
+#if defined(__SSE2__)
+// Shift_JIS mode: the pairs, converted to JIS, are all that a pass collects,
+// and every other byte is passed over, so a block's pairs are found and
+// converted together.
+
+// 0xFF in the lanes whose byte is n or more (unsigned).
+__m128i AtLeast(__m128i bytes, std::uint8_t n) {
+  return _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(n))), bytes);
+}
+
+__m128i Bytes(std::uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+
+struct JisBlock {
+  __m128i rows;
+  __m128i cells;
+};
+
+// ConvertCharacter's steps in sixteen lanes at once: lane i converts
+// leads[i] with trails[i]. A lane that holds -1 (0xFF) where a test holds is
+// added or subtracted in place of a branch.
+JisBlock ConvertCharacters(__m128i leads, __m128i trails) {
+  leads = _mm_sub_epi8(leads, _mm_and_si128(AtLeast(leads, 0xA0), Bytes(0x40)));
+  trails = _mm_add_epi8(trails, AtLeast(trails, 0x7F));  // minus 1 from 0x7F on
+  // Plus 0x7F from trail 0x40 on, else plus 0x7E.
+  leads = _mm_sub_epi8(_mm_add_epi8(leads, Bytes(0x7E)), AtLeast(trails, 0x40));
+  trails = _mm_sub_epi8(trails, Bytes(0x40));
+  const __m128i evenRow = AtLeast(trails, 0x5E);
+  trails = _mm_sub_epi8(trails, _mm_and_si128(evenRow, Bytes(0x5E)));
+  const __m128i rowAddend = _mm_sub_epi8(Bytes(0x21), evenRow);  // 0x22 for the even row
+  return {_mm_add_epi8(_mm_add_epi8(leads, leads), rowAddend), _mm_add_epi8(trails, Bytes(0x21))};
+}
+
+// The lead bytes of a block that begin a pair, when no pair reaches into the
+// block from before it: in a run of lead bytes, the first, third, fifth...
+// each take the next byte as trail, and the last of an odd run takes the byte
+// after the run.
+Mask PairLeads(Mask leads) {
+  constexpr Mask kEvenPlaces = 0x5555;
+  const Mask starts = leads & ~(leads << 1);
+  // Adding a run's first bit carries through the whole run and clears it,
+  // so the runs still set are those that start at odd places.
+  const Mask fromOddPlace = (leads + (starts & kEvenPlaces)) & leads;
+  const Mask fromEvenPlace = leads & ~fromOddPlace;
+  return (fromEvenPlace & kEvenPlaces) | (fromOddPlace & ~kEvenPlaces);
+}
+
+// Each bit of a mask of eight pairs doubled: the mask of their sixteen bytes.
+constexpr std::array<std::uint16_t, 256> kBothBytes = [] {
+  std::array<std::uint16_t, 256> table{};
+  for (unsigned pairs = 0; pairs < 256; ++pairs) {
+    for (unsigned place = 0; place < 8; ++place) {
+      if (pairs >> place & 1) table[pairs] |= static_cast<std::uint16_t>(3u << (2 * place));
+    }
+  }
+  return table;
+}();
+
+// Collects the pairs from work[r] on as JIS codes at jis[w], until a lead
+// byte whose trail byte does not follow it at once (a line break split the
+// character), which the byte-at-a-time loop joins, or until the blocks end.
+// r must be where a byte is examined on its own, never a trail byte.
+// Returns its read position, with w advanced past the codes.
+//
+// Escape sequences pass as the 7-bit and control bytes they are made of:
+// in this mode they change nothing that is collected. They matter only when
+// one ends the pass by reaching the scan's last byte, so the blocks stay
+// well clear of the end; the same margin covers the two sixteen-byte stores
+// of a block (at most 8 + 16 bytes past w, and w <= r + 1).
+template <auto StoreKept>
+[[gnu::always_inline]] inline std::size_t CollectPairsRunWith(
+    const std::uint8_t* work, std::size_t r, std::size_t end, std::uint8_t* jis,
+    std::size_t& w) {
+  while (r + 2 * kBlockSize < end) {
+    blocks::FetchAhead(work + r);
+    const simd::Block block = simd::Load(work + r);
+    const Mask high = simd::High(block);
+    if (high == 0) {  // no lead byte: nothing to collect
+      r += kBlockSize;
+      continue;
+    }
+    // Byte i of `next` follows byte i of the block: its trail, if it leads.
+    const simd::Block next = simd::Load(work + r + 1);
+    const Mask leads = PairLeads(LeadBytes(block, high));
+    const Mask split = leads & simd::Below(next, kFirstTrail);
+    const Mask taken = split ? leads & ((Mask{1} << blocks::FirstByte(split)) - 1) : leads;
+    const JisBlock codes = ConvertCharacters(block, next);
+    w += StoreKept(jis + w, _mm_unpacklo_epi8(codes.rows, codes.cells), kBothBytes[taken & 0xFF]);
+    w += StoreKept(jis + w, _mm_unpackhi_epi8(codes.rows, codes.cells), kBothBytes[taken >> 8]);
+    if (split) return r + blocks::FirstByte(split);
+    // A pair led by the block's last byte took the byte after the block.
+    r += kBlockSize + ((leads >> (kBlockSize - 1)) & 1);
+  }
+  return r;
+}
+#endif
+
+// The block loops, as this processor runs them best. Both take the text
+// from the read position r and return where the byte-at-a-time loop goes on.
+using BlockRun = std::size_t (*)(const std::uint8_t* work, std::size_t r, std::size_t end,
+                                 std::uint8_t* jis, std::size_t& w);
+
 std::size_t CopyCollectedRunOneByOne(const std::uint8_t* work, std::size_t r, std::size_t end,
                                      std::uint8_t* jis, std::size_t& w) {
   return CopyCollectedRunWith<simd::StoreKept>(work, r, end, jis, w);
 }
 
 #if defined(__SSE2__)
+std::size_t CollectPairsRunOneByOne(const std::uint8_t* work, std::size_t r, std::size_t end,
+                                    std::uint8_t* jis, std::size_t& w) {
+  return CollectPairsRunWith<simd::StoreKept>(work, r, end, jis, w);
+}
+
 [[gnu::target("ssse3,popcnt")]] std::size_t CopyCollectedRunShuffled(
     const std::uint8_t* work, std::size_t r, std::size_t end, std::uint8_t* jis,
     std::size_t& w) {
   return CopyCollectedRunWith<blocks::ssse3::StoreKept>(work, r, end, jis, w);
 }
+
+[[gnu::target("ssse3,popcnt")]] std::size_t CollectPairsRunShuffled(
+    const std::uint8_t* work, std::size_t r, std::size_t end, std::uint8_t* jis,
+    std::size_t& w) {
+  return CollectPairsRunWith<blocks::ssse3::StoreKept>(work, r, end, jis, w);
+}
 #endif
 
-using CopyCollectedRunFunction = std::size_t (*)(const std::uint8_t*, std::size_t, std::size_t,
-                                                 std::uint8_t*, std::size_t&);
+struct BlockRuns {
+  BlockRun copyCollected;  // kanji mode, half-width exclusive
+  BlockRun collectPairs;   // Shift_JIS mode; nullptr where there is none
+};
 
-CopyCollectedRunFunction CopyCollectedRunForThisProcessor() {
+BlockRuns BlockRunsForThisProcessor() {
 #if defined(__SSE2__)
-  if (blocks::ssse3::HasShuffle()) return CopyCollectedRunShuffled;
+  if (blocks::ssse3::HasShuffle()) return {CopyCollectedRunShuffled, CollectPairsRunShuffled};
+  return {CopyCollectedRunOneByOne, CollectPairsRunOneByOne};
+#else
+  return {CopyCollectedRunOneByOne, nullptr};
 #endif
-  return CopyCollectedRunOneByOne;
 }
 
 // Not collecting: 7-bit bytes, control bytes, the space and half-width
@@ -289,7 +407,8 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
   std::size_t w = 1;
   std::size_t voted = 1;  // jis[1, voted) is counted in votes
   long votes = 0;
-  const CopyCollectedRunFunction CopyCollectedRun = CopyCollectedRunForThisProcessor();
+  const BlockRuns blockRuns = BlockRunsForThisProcessor();
+  const bool pairsByBlocks = !HalfWidthExclusive && blockRuns.collectPairs;
   auto passEnd = [&](std::size_t read) {
     return PassEnd{read, w, votes + PairVotes(jis, voted, w)};
   };
@@ -299,7 +418,16 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
       voted = w;
     }
     const bool collecting = mode == Mode::Kanji && HalfWidthExclusive;
-    r = collecting ? CopyCollectedRun(work, r, end, jis, w) : SkipPassedRun(work, r, end);
+    // The block loops return now and then, so that the votes are counted
+    // while the bytes are still in the nearest cache.
+    const std::size_t chunkEnd = std::min(end, r + kVoteChunk);
+    if (collecting) {
+      r = blockRuns.copyCollected(work, r, chunkEnd, jis, w);
+    } else if (pairsByBlocks) {
+      r = blockRuns.collectPairs(work, r, chunkEnd, jis, w);
+    } else {
+      r = SkipPassedRun(work, r, end);
+    }
     if (r + 1 >= end) break;
     if (const JisEscape* escape = MatchEscape(work, r, end)) {
       mode = escape->mode;
@@ -315,8 +443,8 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
         ++r;
         break;
       case ByteClass::Lead:
-        // Shift_JIS text is mostly pairs: take them one after another here
-        // rather than going back to the word loop for each.
+        // Shift_JIS text is mostly pairs: unless the blocks take them, take
+        // them one after another here rather than going back for each.
         do {
           // The trail byte is the next byte >= 0x20; line breaks and other
           // control bytes between the two halves are passed over unexamined.
@@ -330,7 +458,7 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
             w += 2;
           }
           r = t + 1;
-        } while (r + 1 < end && kByteClass[work[r]] == ByteClass::Lead);
+        } while (!pairsByBlocks && r + 1 < end && kByteClass[work[r]] == ByteClass::Lead);
         break;
     }
   }
