@@ -143,39 +143,50 @@ namespace simd = blocks::native;
 constexpr std::uint8_t kFirstKatakana = 0xA0;  // 0xA0-0xDF
 constexpr std::uint8_t kKatakanaCount = 0x40;
 
-// The pairs of a block whose lead and trail byte both stand in it, in text
-// order. A lead byte's trail byte is the next byte, when that is 0x20 or
-// more; a lead byte at the block's end or before a control byte, and an ESC
-// or "^" that no lead byte took as trail, are left to the byte-at-a-time
-// loop: `limit` is the place of the first of them (kBlockSize if none).
-struct BlockPairs {
-  Mask leads = 0;  // places of the lead bytes taken
-  std::size_t limit = kBlockSize;
-};
-
-BlockPairs FindBlockPairs(simd::Block block, Mask leadBytes, Mask escapes) {
-  const Mask trailBytes = ~simd::Below(block, 0x20);
-  BlockPairs pairs;
-  for (Mask pending = leadBytes | escapes; pending != 0;) {
-    const std::size_t p = blocks::FirstByte(pending);
-    if (!((leadBytes >> p) & 1) || p + 1 == kBlockSize || !((trailBytes >> (p + 1)) & 1)) {
-      pairs.limit = p;
-      break;
-    }
-    pairs.leads |= Mask{1} << p;
-    pending &= ~((Mask{4} << p) - 1);  // the lead and its trail are taken
-  }
-  return pairs;
+// The lead bytes of a block that begin a pair, when no pair reaches into the
+// block from before it: in a run of lead bytes, the first, third, fifth...
+// each take the next byte as trail, and the last of an odd run takes the byte
+// after the run.
+Mask PairLeads(Mask leads) {
+  constexpr Mask kEvenPlaces = 0x5555;
+  const Mask starts = leads & ~(leads << 1);
+  // Adding a run's first bit carries through the whole run and clears it,
+  // so the runs still set are those that start at odd places.
+  const Mask fromOddPlace = (leads + (starts & kEvenPlaces)) & leads;
+  const Mask fromEvenPlace = leads & ~fromOddPlace;
+  return (fromEvenPlace & kEvenPlaces) | (fromOddPlace & ~kEvenPlaces);
 }
 
 Mask LeadBytes(simd::Block block, Mask high) {
   return high ? high & ~simd::InRange(block, kFirstKatakana, kKatakanaCount) : 0;
 }
 
+// A block of half-width exclusive text, where pairs of lead and trail bytes
+// are dropped: the bytes of its pairs, and how far it can be taken at once.
+// The byte-at-a-time loop must see an ESC or "^" that no lead byte took as
+// trail, which may begin an escape sequence, and a lead byte whose trail is
+// not the next byte of the block; `limit` is the place of the first of them
+// (kBlockSize if none). The block must not start with a trail byte.
+struct DroppedPairs {
+  Mask bytes;
+  std::size_t limit;
+};
+
+// Always inlined: the block loops compiled for SSSE3 would otherwise call it.
+[[gnu::always_inline]] inline DroppedPairs FindDroppedPairs(simd::Block block, Mask high, Mask caret) {
+  const Mask escapes = simd::Equal(block, kEsc) | caret;
+  if (high == 0) return {0, escapes ? blocks::FirstByte(escapes) : kBlockSize};  // no pairs
+  const Mask pairLeads = PairLeads(LeadBytes(block, high));
+  const Mask trails = pairLeads << 1;
+  const Mask controlNext = simd::Below(block, kFirstTrail) >> 1 | Mask{1} << (kBlockSize - 1);
+  const Mask stops = (pairLeads & controlNext) | (escapes & ~trails);
+  return {pairLeads | trails, stops ? blocks::FirstByte(stops) : kBlockSize};
+}
+
 // Collecting (kanji mode, half-width exclusive): copies the 7-bit bytes from
 // work[r] to jis[w], leaving out control bytes, the space, half-width
-// katakana and the pairs of lead and trail bytes (dropped in this mode), up
-// to the first byte that the byte-at-a-time loop must see (FindBlockPairs).
+// katakana and the pairs of lead and trail bytes, up to the first byte that
+// the byte-at-a-time loop must see (FindDroppedPairs).
 // Returns its read position, with w advanced past the copy. StoreKept packs
 // a block's collected bytes; each form of it gets a copy of this loop.
 template <auto StoreKept>
@@ -194,18 +205,15 @@ template <auto StoreKept>
       w += kBlockSize;
       continue;
     }
-    const Mask esc = simd::Equal(block, kEsc);
-    const Mask leadBytes = LeadBytes(block, high);
-    const BlockPairs pairs = FindBlockPairs(block, leadBytes, esc | caret);
-    const Mask beforeLimit = (Mask{1} << pairs.limit) - 1;
-    const Mask collected =
-        ~(belowBang | (high & ~leadBytes) | pairs.leads | pairs.leads << 1) & beforeLimit;
+    const DroppedPairs pairs = FindDroppedPairs(block, high, caret);
+    const std::size_t limit = pairs.limit;
+    const Mask collected = ~(belowBang | high | pairs.bytes) & ((Mask{1} << limit) - 1);
     // Bytes stored past the collected ones lie before r + kBlockSize + 1
     // (w never passes r + 1), and whatever comes next overwrites them, at
     // worst the run's NUL.
     w += StoreKept(jis + w, block, collected);
-    r += pairs.limit;
-    if (pairs.limit < kBlockSize) return r;
+    r += limit;
+    if (limit < kBlockSize) return r;
   }
   return r;
 }
@@ -241,20 +249,6 @@ JisBlock ConvertCharacters(__m128i leads, __m128i trails) {
   trails = _mm_sub_epi8(trails, _mm_and_si128(evenRow, Bytes(0x5E)));
   const __m128i rowAddend = _mm_sub_epi8(Bytes(0x21), evenRow);  // 0x22 for the even row
   return {_mm_add_epi8(_mm_add_epi8(leads, leads), rowAddend), _mm_add_epi8(trails, Bytes(0x21))};
-}
-
-// The lead bytes of a block that begin a pair, when no pair reaches into the
-// block from before it: in a run of lead bytes, the first, third, fifth...
-// each take the next byte as trail, and the last of an odd run takes the byte
-// after the run.
-Mask PairLeads(Mask leads) {
-  constexpr Mask kEvenPlaces = 0x5555;
-  const Mask starts = leads & ~(leads << 1);
-  // Adding a run's first bit carries through the whole run and clears it,
-  // so the runs still set are those that start at odd places.
-  const Mask fromOddPlace = (leads + (starts & kEvenPlaces)) & leads;
-  const Mask fromEvenPlace = leads & ~fromOddPlace;
-  return (fromEvenPlace & kEvenPlaces) | (fromOddPlace & ~kEvenPlaces);
 }
 
 // Each bit of a mask of eight pairs doubled: the mask of their sixteen bytes.
@@ -350,13 +344,30 @@ BlockRuns BlockRunsForThisProcessor() {
 #endif
 }
 
-// Not collecting: 7-bit bytes, control bytes, the space and half-width
-// katakana are all skipped. The read position of the first ESC, "^" or lead
-// byte at or after r, or where the blocks end. (Shift_JIS text is pair after
-// pair, which the byte-at-a-time loop takes one after another.)
-std::size_t SkipPassedRun(const std::uint8_t* work, std::size_t r, std::size_t end) {
+// Roman mode, half-width exclusive: nothing is collected and pairs are
+// passed over whole. The read position of the first byte that the
+// byte-at-a-time loop must see (FindDroppedPairs), or where the blocks end.
+std::size_t SkipRomanRun(const std::uint8_t* work, std::size_t r, std::size_t end) {
   while (r + kBlockSize < end) {
     blocks::FetchAhead(work + r);
+    const simd::Block block = simd::Load(work + r);
+    const Mask high = simd::High(block);
+    const Mask caret = simd::Equal(block, kCaret);
+    if ((high | caret | simd::Equal(block, kEsc)) == 0) {
+      r += kBlockSize;
+      continue;
+    }
+    const std::size_t limit = FindDroppedPairs(block, high, caret).limit;
+    r += limit;
+    if (limit < kBlockSize) return r;
+  }
+  return r;
+}
+
+// Shift_JIS mode where no block loop collects pairs: the read position of
+// the first ESC, "^" or lead byte at or after r, or where the blocks end.
+std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r, std::size_t end) {
+  while (r + kBlockSize < end) {
     const simd::Block block = simd::Load(work + r);
     const Mask stops = simd::Equal(block, kEsc) | simd::Equal(block, kCaret) |
                        LeadBytes(block, simd::High(block));
@@ -408,7 +419,6 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
   std::size_t voted = 1;  // jis[1, voted) is counted in votes
   long votes = 0;
   const BlockRuns blockRuns = BlockRunsForThisProcessor();
-  const bool pairsByBlocks = !HalfWidthExclusive && blockRuns.collectPairs;
   auto passEnd = [&](std::size_t read) {
     return PassEnd{read, w, votes + PairVotes(jis, voted, w)};
   };
@@ -423,10 +433,12 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
     const std::size_t chunkEnd = std::min(end, r + kVoteChunk);
     if (collecting) {
       r = blockRuns.copyCollected(work, r, chunkEnd, jis, w);
-    } else if (pairsByBlocks) {
+    } else if (HalfWidthExclusive) {
+      r = SkipRomanRun(work, r, end);
+    } else if (blockRuns.collectPairs) {
       r = blockRuns.collectPairs(work, r, chunkEnd, jis, w);
     } else {
-      r = SkipPassedRun(work, r, end);
+      r = SkipToLeadByte(work, r, end);
     }
     if (r + 1 >= end) break;
     if (const JisEscape* escape = MatchEscape(work, r, end)) {
@@ -442,24 +454,21 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
         if (collecting) jis[w++] = work[r];
         ++r;
         break;
-      case ByteClass::Lead:
-        // Shift_JIS text is mostly pairs: unless the blocks take them, take
-        // them one after another here rather than going back for each.
-        do {
-          // The trail byte is the next byte >= 0x20; line breaks and other
-          // control bytes between the two halves are passed over unexamined.
-          std::size_t t = r + 1;
-          while (t < end && work[t] < kFirstTrail) ++t;
-          if (t == end) return passEnd(end);  // no trail byte: the lead is dropped
-          if (!HalfWidthExclusive) {
-            const JisCode code = kCharacterTable.of[work[r] << 8 | work[t]];
-            jis[w] = code.row;
-            jis[w + 1] = code.cell;
-            w += 2;
-          }
-          r = t + 1;
-        } while (!pairsByBlocks && r + 1 < end && kByteClass[work[r]] == ByteClass::Lead);
+      case ByteClass::Lead: {
+        // The trail byte is the next byte >= 0x20; line breaks and other
+        // control bytes between the two halves are passed over unexamined.
+        std::size_t t = r + 1;
+        while (t < end && work[t] < kFirstTrail) ++t;
+        if (t == end) return passEnd(end);  // no trail byte: the lead is dropped
+        if (!HalfWidthExclusive) {
+          const JisCode code = kCharacterTable.of[work[r] << 8 | work[t]];
+          jis[w] = code.row;
+          jis[w + 1] = code.cell;
+          w += 2;
+        }
+        r = t + 1;
         break;
+      }
     }
   }
   return passEnd(r);
