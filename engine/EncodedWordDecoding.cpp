@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "ByteBlocks.h"
+
 namespace kotonami {
 namespace {
 
@@ -42,7 +44,6 @@ constexpr std::array<std::array<std::uint32_t, 256>, 4> kPlacedDigit = [] {
   }
   return tables;
 }();
-
 
 struct Positions {
   std::size_t read;
@@ -100,6 +101,43 @@ Positions DecodeWord(const std::uint8_t* source, std::size_t len,
   return {r, o};
 }
 
+// Copies fewer than sixteen bytes with a few overlapping moves rather than a
+// call: the stretches between words are short.
+void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+  if (count >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + count - 4, from + count - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+  }
+}
+
+// Copies the bytes before the next "=" (or the end of the text) and returns
+// the positions at it. Every prefix starts with "=", so no word begins
+// among the bytes copied.
+Positions CopyToNextEquals(const std::uint8_t* source, std::size_t len, Positions at,
+                           std::uint8_t* work) {
+  namespace simd = blocks::native;
+  while (at.read + blocks::kBlockSize <= len) {
+    const simd::Block block = simd::Load(source + at.read);
+    const blocks::Mask equals = simd::Equal(block, '=');
+    if (equals == 0) {  // all sixteen bytes are text to copy
+      simd::Store(work + at.write, block);
+      at.read += blocks::kBlockSize;
+      at.write += blocks::kBlockSize;
+      continue;
+    }
+    const std::size_t count = blocks::FirstByte(equals);
+    CopyShort(work + at.write, source + at.read, count);
+    return {at.read + count, at.write + count};
+  }
+  while (at.read < len && source[at.read] != '=') work[at.write++] = source[at.read++];
+  return at;
+}
+
 }  // namespace
 
 bool StartsWithEncodedWord(const std::uint8_t* at, std::size_t available) {
@@ -113,28 +151,17 @@ bool StartsWithEncodedWord(const std::uint8_t* at, std::size_t available) {
          (text[0] == lower[0] && text[1] == lower[1]);
 }
 
-std::size_t FindEncodedWord(const std::uint8_t* source, std::size_t len) {
-  std::size_t at = 0;
-  // Every prefix starts with "=": only there is one compared.
-  while (const void* found = std::memchr(source + at, '=', len - at)) {
-    at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - source);
-    if (StartsWithEncodedWord(source + at, len - at)) return at;
-    ++at;
-  }
-  return len;
-}
-
 std::size_t DecodeEncodedWords(const std::uint8_t* source, std::size_t len,
                                std::uint8_t* work) {
   Positions at{0, 0};
-  while (at.read < len) {
-    // The bytes before the next word are copied whole.
-    const std::size_t next = at.read + FindEncodedWord(source + at.read, len - at.read);
-    std::memcpy(work + at.write, source + at.read, next - at.read);
-    at.write += next - at.read;
-    at.read = next;
+  while (true) {
+    at = CopyToNextEquals(source, len, at, work);
     if (at.read == len) break;
-    at = DecodeWord(source, len, {at.read + kPrefixLength, at.write}, work);
+    if (StartsWithEncodedWord(source + at.read, len - at.read)) {
+      at = DecodeWord(source, len, {at.read + kPrefixLength, at.write}, work);
+    } else {
+      work[at.write++] = source[at.read++];  // an "=" that opens no word
+    }
   }
   work[at.write] = 0;
   return at.write;

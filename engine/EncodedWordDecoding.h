@@ -19,10 +19,6 @@ inline constexpr std::uint8_t Base64Alphabet[65] = {
 // Whether one of the two prefixes, all 16 bytes, stands at `at`.
 bool StartsWithEncodedWord(const std::uint8_t* at, std::size_t available);
 
-// The position of the first encoded word's prefix in source[0, len), or len
-// when there is none: such a text decodes to itself.
-std::size_t FindEncodedWord(const std::uint8_t* source, std::size_t len);
-
 // Reads source[0, len) and writes the decoded text to work from position 0,
 // followed by a NUL. Returns D, the number of decoded bytes (D <= len); work
 // must hold len + 1 bytes, and nothing beyond position D is written.
