@@ -57,7 +57,7 @@ constexpr JisEscape JisEscapes[] = {
 // The first of the five rows from `first` on, all `length` bytes long, that
 // matches at `at`. The length is a constant, so no call compares.
 template <std::size_t first, std::size_t length>
-const JisEscape* FirstMatchingRow(const std::uint8_t* at) {
+[[gnu::always_inline]] inline const JisEscape* FirstMatchingRow(const std::uint8_t* at) {
   for (std::size_t row = first; row < first + 5; ++row) {
     static_assert(length <= sizeof JisEscapes[row].bytes);
     if (std::memcmp(at, JisEscapes[row].bytes, length) == 0) return &JisEscapes[row];
@@ -67,8 +67,11 @@ const JisEscape* FirstMatchingRow(const std::uint8_t* at) {
 
 // The row of JisEscapes that matches at work[at], all of whose bytes lie
 // before end; nullptr when none does.
-const JisEscape* MatchEscape(const std::uint8_t* work, std::size_t at,
-                             std::size_t end) {
+//
+// Always inlined, like the other helpers of the block loops: those compiled
+// for SSSE3 would otherwise call them.
+[[gnu::always_inline]] inline const JisEscape* MatchEscape(const std::uint8_t* work,
+                                                           std::size_t at, std::size_t end) {
   // Rows 1-5 begin with ESC and go on with "$" or "("; rows 6-10 begin
   // with "^[". Only the rows of the form at hand are compared, and most ESC
   // and "^" bytes of a text that is not JIS fail before any row.
@@ -172,7 +175,6 @@ struct DroppedPairs {
   std::size_t limit;
 };
 
-// Always inlined: the block loops compiled for SSSE3 would otherwise call it.
 [[gnu::always_inline]] inline DroppedPairs FindDroppedPairs(simd::Block block, Mask high, Mask caret) {
   const Mask escapes = simd::Equal(block, kEsc) | caret;
   if (high == 0) return {0, escapes ? blocks::FirstByte(escapes) : kBlockSize};  // no pairs
@@ -183,41 +185,49 @@ struct DroppedPairs {
   return {pairLeads | trails, stops ? blocks::FirstByte(stops) : kBlockSize};
 }
 
-// Collecting (kanji mode, half-width exclusive): copies the 7-bit bytes from
+// Half-width exclusive mode: in kanji mode copies the 7-bit bytes from
 // work[r] to jis[w], leaving out control bytes, the space, half-width
-// katakana and the pairs of lead and trail bytes, up to the first byte that
-// the byte-at-a-time loop must see (FindDroppedPairs).
-// Returns its read position, with w advanced past the copy. StoreKept packs
-// a block's collected bytes; each form of it gets a copy of this loop.
+// katakana and the pairs of lead and trail bytes; in roman mode passes over
+// every byte. Escape sequences switch the mode as they come. Stops at the
+// first byte that the byte-at-a-time loop must see (FindDroppedPairs) and
+// that is no escape sequence, or where the blocks end, and returns its read
+// position, with w advanced past the copy. StoreKept packs a block's
+// collected bytes; each form of it gets a copy of this loop.
 template <auto StoreKept>
-[[gnu::always_inline]] inline std::size_t CopyCollectedRunWith(
+[[gnu::always_inline]] inline std::size_t HalfWidthRunWith(
     const std::uint8_t* work, std::size_t r, std::size_t end, std::uint8_t* jis,
-    std::size_t& w) {
+    std::size_t& w, Mode& mode) {
   while (r + kBlockSize < end) {
     blocks::FetchAhead(work + r);
     const simd::Block block = simd::Load(work + r);
     const Mask belowBang = simd::Below(block, 0x21);  // control bytes, ESC, space
     const Mask high = simd::High(block);
     const Mask caret = simd::Equal(block, kCaret);
-    if ((belowBang | high | caret) == 0) {  // sixteen bytes collected as they stand
+    const bool collecting = mode == Mode::Kanji;
+    if (collecting && (belowBang | high | caret) == 0) {  // sixteen bytes as they stand
       simd::Store(jis + w, block);
       r += kBlockSize;
       w += kBlockSize;
       continue;
     }
     const DroppedPairs pairs = FindDroppedPairs(block, high, caret);
-    const std::size_t limit = pairs.limit;
-    const Mask collected = ~(belowBang | high | pairs.bytes) & ((Mask{1} << limit) - 1);
-    // Bytes stored past the collected ones lie before r + kBlockSize + 1
-    // (w never passes r + 1), and whatever comes next overwrites them, at
-    // worst the run's NUL.
-    w += StoreKept(jis + w, block, collected);
-    r += limit;
-    if (limit < kBlockSize) return r;
+    if (collecting) {
+      // Bytes stored past the collected ones lie before r + kBlockSize + 1
+      // (w never passes r + 1), and whatever comes next overwrites them, at
+      // worst the run's NUL.
+      w += StoreKept(jis + w, block, ~(belowBang | high | pairs.bytes) & ((Mask{1} << pairs.limit) - 1));
+    }
+    r += pairs.limit;
+    if (pairs.limit < kBlockSize) {
+      // All its bytes lie before `end`, which is never past the scan's end.
+      const JisEscape* escape = MatchEscape(work, r, end);
+      if (!escape) return r;
+      mode = escape->mode;
+      r += escape->length;
+    }
   }
   return r;
 }
-
 
 #if defined(__SSE2__)
 // Shift_JIS mode: the pairs, converted to JIS, are all that a pass collects,
@@ -301,14 +311,16 @@ template <auto StoreKept>
 }
 #endif
 
-// The block loops, as this processor runs them best. Both take the text
-// from the read position r and return where the byte-at-a-time loop goes on.
-using BlockRun = std::size_t (*)(const std::uint8_t* work, std::size_t r, std::size_t end,
+// The block loops, as this processor runs them best. Each takes the text
+// from the read position r and returns where the byte-at-a-time loop goes on.
+using HalfWidthRun = std::size_t (*)(const std::uint8_t* work, std::size_t r, std::size_t end,
+                                     std::uint8_t* jis, std::size_t& w, Mode& mode);
+using PairsRun = std::size_t (*)(const std::uint8_t* work, std::size_t r, std::size_t end,
                                  std::uint8_t* jis, std::size_t& w);
 
-std::size_t CopyCollectedRunOneByOne(const std::uint8_t* work, std::size_t r, std::size_t end,
-                                     std::uint8_t* jis, std::size_t& w) {
-  return CopyCollectedRunWith<simd::StoreKept>(work, r, end, jis, w);
+std::size_t HalfWidthRunOneByOne(const std::uint8_t* work, std::size_t r, std::size_t end,
+                                 std::uint8_t* jis, std::size_t& w, Mode& mode) {
+  return HalfWidthRunWith<simd::StoreKept>(work, r, end, jis, w, mode);
 }
 
 #if defined(__SSE2__)
@@ -317,10 +329,10 @@ std::size_t CollectPairsRunOneByOne(const std::uint8_t* work, std::size_t r, std
   return CollectPairsRunWith<simd::StoreKept>(work, r, end, jis, w);
 }
 
-[[gnu::target("ssse3,popcnt")]] std::size_t CopyCollectedRunShuffled(
+[[gnu::target("ssse3,popcnt")]] std::size_t HalfWidthRunShuffled(
     const std::uint8_t* work, std::size_t r, std::size_t end, std::uint8_t* jis,
-    std::size_t& w) {
-  return CopyCollectedRunWith<blocks::ssse3::StoreKept>(work, r, end, jis, w);
+    std::size_t& w, Mode& mode) {
+  return HalfWidthRunWith<blocks::ssse3::StoreKept>(work, r, end, jis, w, mode);
 }
 
 [[gnu::target("ssse3,popcnt")]] std::size_t CollectPairsRunShuffled(
@@ -331,37 +343,17 @@ std::size_t CollectPairsRunOneByOne(const std::uint8_t* work, std::size_t r, std
 #endif
 
 struct BlockRuns {
-  BlockRun copyCollected;  // kanji mode, half-width exclusive
-  BlockRun collectPairs;   // Shift_JIS mode; nullptr where there is none
+  HalfWidthRun halfWidth;  // half-width exclusive mode
+  PairsRun collectPairs;   // Shift_JIS mode; nullptr where there is none
 };
 
 BlockRuns BlockRunsForThisProcessor() {
 #if defined(__SSE2__)
-  if (blocks::ssse3::HasShuffle()) return {CopyCollectedRunShuffled, CollectPairsRunShuffled};
-  return {CopyCollectedRunOneByOne, CollectPairsRunOneByOne};
+  if (blocks::ssse3::HasShuffle()) return {HalfWidthRunShuffled, CollectPairsRunShuffled};
+  return {HalfWidthRunOneByOne, CollectPairsRunOneByOne};
 #else
-  return {CopyCollectedRunOneByOne, nullptr};
+  return {HalfWidthRunOneByOne, nullptr};
 #endif
-}
-
-// Roman mode, half-width exclusive: nothing is collected and pairs are
-// passed over whole. The read position of the first byte that the
-// byte-at-a-time loop must see (FindDroppedPairs), or where the blocks end.
-std::size_t SkipRomanRun(const std::uint8_t* work, std::size_t r, std::size_t end) {
-  while (r + kBlockSize < end) {
-    blocks::FetchAhead(work + r);
-    const simd::Block block = simd::Load(work + r);
-    const Mask high = simd::High(block);
-    const Mask caret = simd::Equal(block, kCaret);
-    if ((high | caret | simd::Equal(block, kEsc)) == 0) {
-      r += kBlockSize;
-      continue;
-    }
-    const std::size_t limit = FindDroppedPairs(block, high, caret).limit;
-    r += limit;
-    if (limit < kBlockSize) return r;
-  }
-  return r;
 }
 
 // Shift_JIS mode where no block loop collects pairs: the read position of
@@ -427,20 +419,18 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
       votes += PairVotes(jis, voted, w);
       voted = w;
     }
-    const bool collecting = mode == Mode::Kanji && HalfWidthExclusive;
     // The block loops return now and then, so that the votes are counted
     // while the bytes are still in the nearest cache.
     const std::size_t chunkEnd = std::min(end, r + kVoteChunk);
-    if (collecting) {
-      r = blockRuns.copyCollected(work, r, chunkEnd, jis, w);
-    } else if (HalfWidthExclusive) {
-      r = SkipRomanRun(work, r, end);
+    if (HalfWidthExclusive) {
+      r = blockRuns.halfWidth(work, r, chunkEnd, jis, w, mode);
     } else if (blockRuns.collectPairs) {
       r = blockRuns.collectPairs(work, r, chunkEnd, jis, w);
     } else {
       r = SkipToLeadByte(work, r, end);
     }
     if (r + 1 >= end) break;
+    const bool collecting = mode == Mode::Kanji && HalfWidthExclusive;
     if (const JisEscape* escape = MatchEscape(work, r, end)) {
       mode = escape->mode;
       r += escape->length;
