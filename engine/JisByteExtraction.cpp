@@ -175,8 +175,9 @@ struct DroppedPairs {
   std::size_t limit;
 };
 
-[[gnu::always_inline]] inline DroppedPairs FindDroppedPairs(simd::Block block, Mask high, Mask caret) {
-  const Mask escapes = simd::Equal(block, kEsc) | caret;
+[[gnu::always_inline]] inline DroppedPairs FindDroppedPairs(simd::Block block, Mask high,
+                                                            Mask caret, Mask esc) {
+  const Mask escapes = esc | caret;
   if (high == 0) return {0, escapes ? blocks::FirstByte(escapes) : kBlockSize};  // no pairs
   const Mask pairLeads = PairLeads(LeadBytes(block, high));
   const Mask trails = pairLeads << 1;
@@ -204,13 +205,13 @@ template <auto StoreKept>
     const Mask high = simd::High(block);
     const Mask caret = simd::Equal(block, kCaret);
     const bool collecting = mode == Mode::Kanji;
-    if (collecting && (belowBang | high | caret) == 0) {  // sixteen bytes as they stand
-      simd::Store(jis + w, block);
+    const Mask esc = simd::Equal(block, kEsc);
+    if ((high | caret | esc) == 0) {  // no pair, no escape sequence: every stop is past it
+      if (collecting) w += StoreKept(jis + w, block, ~belowBang & 0xFFFF);
       r += kBlockSize;
-      w += kBlockSize;
       continue;
     }
-    const DroppedPairs pairs = FindDroppedPairs(block, high, caret);
+    const DroppedPairs pairs = FindDroppedPairs(block, high, caret, esc);
     if (collecting) {
       // Bytes stored past the collected ones lie before r + kBlockSize + 1
       // (w never passes r + 1), and whatever comes next overwrites them, at
