@@ -6,9 +6,6 @@
 
 #include "ByteBlocks.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace kotonami {
 namespace {
@@ -92,55 +89,100 @@ constexpr std::array<std::int8_t, 256> kVoteOfEightBytes = [] {
   return table;
 }();
 
-// Eight pairs a step, the nine steps of the pair conversion worked in the
-// eight 16-bit lanes of an SSE2 register (row byte in the low half of each,
-// cell byte in the high half), while none of the eight gives a zero trail
-// byte. Returns how many pairs it converted; the pair-by-pair loop does the
-// rest. Reads the pairs at `at` and stores them at `to` (to <= at).
-#if defined(__SSE2__)
-std::size_t ConvertEightPairsAtATime(const std::uint8_t* at, std::size_t pairs,
-                                     std::uint8_t* to) {
-  const __m128i lowByte = _mm_set1_epi16(0x00FF);
-  const __m128i minus0x21 = _mm_set1_epi16(0xDF);  // - 0x21 modulo 256
+// The nine steps of the pair conversion worked in the 16-bit lanes of a
+// vector (the compiler's vector extension), one pair to a lane: the row byte
+// in the low half, the cell byte in the high half, as the two bytes lie in
+// memory on a little-endian machine. A comparison gives -1 in the lanes
+// where it holds; `trailIsZero` tells where the trail byte came out 0x00.
+// (Vectors go by reference: a 32-byte one passed by value would be an ABI
+// matter outside AVX code.)
+template <typename Lanes>
+[[gnu::always_inline]] inline void ConvertPairLanes(Lanes& pairs, Lanes& trailIsZero) {
+  Lanes a = ((pairs & 0x7F) - 0x21) & 0xFF;      // 1. the row byte's top bit cleared
+  Lanes b = ((pairs >> 8) - 0x21) & 0xFF;        // 2.
+  b = (b + (-(a & 1) & 0x5E)) & 0xFF;            // 3. a is odd for the even rows
+  a >>= 1;                                       // 4.
+  b -= reinterpret_cast<Lanes>(b >= 0x3F);       // 5. plus 1
+  a += reinterpret_cast<Lanes>(a >= 0x1F) & 0x40;  // 6.
+  b = (b + 0x40) & 0xFF;                         // 7.
+  a = (a + 0x81) & 0xFF;                         // 8.
+  trailIsZero = reinterpret_cast<Lanes>(b == 0);
+  pairs = a | b << 8;                            // 9. lead byte first in memory
+}
+
+// The vector of 16-bit lanes of a size (a dependent size would lose the
+// attribute).
+template <std::size_t Bytes>
+struct PairLanes;
+template <>
+struct PairLanes<16> {
+  typedef std::uint16_t type __attribute__((vector_size(16)));
+};
+template <>
+struct PairLanes<32> {
+  typedef std::uint16_t type __attribute__((vector_size(32)));
+};
+
+// Converts whole vectors of pairs while none gives a zero trail byte, reading
+// at `at` and storing at `to` (to <= at: each vector is read before it is
+// stored). Returns how many pairs it converted; the pair-by-pair loop does
+// the rest. Bytes is the vector's size.
+template <std::size_t Bytes>
+[[gnu::always_inline]] inline std::size_t ConvertPairsByVectors(const std::uint8_t* at,
+                                                                std::size_t pairs,
+                                                                std::uint8_t* to) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  using Lanes = typename PairLanes<Bytes>::type;
+  constexpr std::size_t kPairs = Bytes / 2;
   std::size_t done = 0;
-  for (; done + 8 <= pairs; done += 8) {
+  for (; done + kPairs <= pairs; done += kPairs) {
     blocks::FetchAhead(at + 2 * done);
-    const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2 * done));
-    const __m128i row = _mm_and_si128(pair, lowByte);
-    const __m128i cell = _mm_srli_epi16(pair, 8);
-    // 1. a = (r AND 0x7F) - 0x21.
-    __m128i a = _mm_and_si128(row, _mm_set1_epi16(0x7F));
-    a = _mm_and_si128(_mm_add_epi16(a, minus0x21), lowByte);
-    // 2-3. b = c - 0x21, plus 0x5E when a is odd.
-    const __m128i aIsOdd = _mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(1)), _mm_set1_epi16(1));
-    __m128i b = _mm_add_epi16(cell, minus0x21);
-    b = _mm_add_epi16(b, _mm_and_si128(aIsOdd, _mm_set1_epi16(0x5E)));
-    b = _mm_and_si128(b, lowByte);
-    // 4. a shifted right by 1.
-    a = _mm_srli_epi16(a, 1);
-    // 5. b plus 1 when 0x3F or more (the comparison gives -1 where it holds).
-    b = _mm_sub_epi16(b, _mm_cmpgt_epi16(b, _mm_set1_epi16(0x3E)));
-    // 6. a plus 0x40 when 0x1F or more.
-    a = _mm_add_epi16(a, _mm_and_si128(_mm_cmpgt_epi16(a, _mm_set1_epi16(0x1E)),
-                                       _mm_set1_epi16(0x40)));
-    // 7-9. s2 = b + 0x40, s1 = a + 0x81, each modulo 256.
-    b = _mm_and_si128(_mm_add_epi16(b, _mm_set1_epi16(0x40)), lowByte);
-    a = _mm_and_si128(_mm_add_epi16(a, _mm_set1_epi16(0x81)), lowByte);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(b, _mm_setzero_si128())) != 0) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * done),
-                     _mm_or_si128(a, _mm_slli_epi16(b, 8)));
+    Lanes vector;
+    std::memcpy(&vector, at + 2 * done, Bytes);
+    Lanes trailIsZero;
+    ConvertPairLanes(vector, trailIsZero);
+    std::uint64_t zero[Bytes / 8];
+    std::memcpy(zero, &trailIsZero, Bytes);
+    std::uint64_t any = 0;
+    for (std::uint64_t word : zero) any |= word;
+    if (any != 0) break;
+    std::memcpy(to + 2 * done, &vector, Bytes);
   }
   return done;
 }
-#else
-std::size_t ConvertEightPairsAtATime(const std::uint8_t*, std::size_t, std::uint8_t*) {
-  return 0;
+
+std::size_t ConvertPairsBy16Bytes(const std::uint8_t* at, std::size_t pairs, std::uint8_t* to) {
+  return ConvertPairsByVectors<16>(at, pairs, to);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// AVX2 doubles the lanes where the processor has it.
+[[gnu::target("avx2")]] std::size_t ConvertPairsBy32Bytes(const std::uint8_t* at,
+                                                          std::size_t pairs, std::uint8_t* to) {
+  return ConvertPairsByVectors<32>(at, pairs, to);
 }
 #endif
+
+bool HasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
 
 }  // namespace
 
 SjisCode JisToSjis(std::uint8_t row, std::uint8_t cell) { return ConvertPair(row, cell); }
+
+std::size_t ConvertPairVectors(const std::uint8_t* at, std::size_t pairs, std::uint8_t* to,
+                               std::size_t vectorBytes) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (vectorBytes == 32) return HasAvx2() ? ConvertPairsBy32Bytes(at, pairs, to) : 0;
+#endif
+  return vectorBytes == 16 ? ConvertPairsBy16Bytes(at, pairs, to) : 0;
+}
 
 long PairVotes(const std::uint8_t* jis, std::size_t from, std::size_t to) {
   // Hiragana and katakana row bytes are the commonest bytes of a JIS run, so
@@ -176,7 +218,7 @@ std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start,
                          std::uint8_t* to) {
   const std::size_t pairs = size > start ? (size - start) / 2 : 0;
   const std::uint8_t* at = jis + start;
-  std::size_t i = ConvertEightPairsAtATime(at, pairs, to);
+  std::size_t i = ConvertPairVectors(at, pairs, to, HasAvx2() ? 32 : 16);
   at += 2 * i;
   to += 2 * i;
   for (; i < pairs; ++i, at += 2, to += 2) {

@@ -36,6 +36,14 @@ std::size_t StartOfPairs(long vote);
 std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start,
                          std::uint8_t* to);
 
+// The part of ConvertPairs that converts whole vectors of pairs, at one
+// vector size: 16 bytes (every machine) or 32 (where the processor has AVX2;
+// elsewhere nothing is converted). Stops before the first vector with a pair
+// whose trail byte comes out 0x00, and returns how many pairs it converted.
+// ConvertPairs uses the larger size the processor has; the tests check both.
+std::size_t ConvertPairVectors(const std::uint8_t* at, std::size_t pairs, std::uint8_t* to,
+                               std::size_t vectorBytes);
+
 // Converts the pairs of jis[start, size) in place and writes them to out,
 // followed by a NUL. Returns the length of the result: the bytes before the
 // first NUL of out. out must hold size + 1 bytes.

@@ -249,10 +249,34 @@ TEST(Differential, LongRunsThroughShiftJisOutput) {
       want += static_cast<char>(code.trail);
     }
   }
+  const std::vector<std::uint8_t> run = jis;  // WriteShiftJis converts jis in place
   std::vector<std::uint8_t> out(jis.size() + 1);
   const std::size_t length = WriteShiftJis(jis.data(), jis.size(), 1, out.data());
   ASSERT_EQ(length, want.size());
   ASSERT_TRUE(SameBytes(out.data(), U8(want), length));
+
+  // Each vector size alone, not only the one this processor gets: whole
+  // vectors of pairs, up to the first vector that gives a zero trail byte.
+  const std::size_t pairs = (run.size() - 1) / 2;
+  for (std::size_t vectorBytes : {16, 32}) {
+    SCOPED_TRACE(vectorBytes);
+    std::vector<std::uint8_t> converted(run.size());
+    const std::size_t done = ConvertPairVectors(run.data() + 1, pairs, converted.data(), vectorBytes);
+    if (done == 0 && vectorBytes == 32) continue;  // no AVX2 here
+    const std::size_t lanes = vectorBytes / 2;
+    ASSERT_EQ(done, pairs / lanes * lanes);
+    ASSERT_TRUE(SameBytes(converted.data(), U8(want), 2 * done));
+    for (std::size_t zeroAt = 0; zeroAt < 3 * lanes; ++zeroAt) {
+      std::vector<std::uint8_t> hiragana;
+      for (std::size_t pair = 0; pair < 3 * lanes; ++pair) {
+        hiragana.push_back(0x24);
+        hiragana.push_back(pair == zeroAt ? 0x82 : 0x22);  // (0x24, 0x82): a zero trail
+      }
+      std::vector<std::uint8_t> sjis(hiragana.size());
+      ASSERT_EQ(ConvertPairVectors(hiragana.data(), 3 * lanes, sjis.data(), vectorBytes),
+                zeroAt / lanes * lanes) << zeroAt;
+    }
+  }
 
   for (std::size_t zeroAt = 0; zeroAt < 24; ++zeroAt) {
     std::vector<std::uint8_t> run{kSentinel};
