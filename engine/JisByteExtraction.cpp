@@ -150,7 +150,7 @@ constexpr std::uint8_t kKatakanaCount = 0x40;
 // block from before it: in a run of lead bytes, the first, third, fifth...
 // each take the next byte as trail, and the last of an odd run takes the byte
 // after the run.
-Mask PairLeads(Mask leads) {
+[[gnu::always_inline]] inline Mask PairLeads(Mask leads) {
   constexpr Mask kEvenPlaces = 0x5555;
   const Mask starts = leads & ~(leads << 1);
   // Adding a run's first bit carries through the whole run and clears it,
@@ -160,7 +160,7 @@ Mask PairLeads(Mask leads) {
   return (fromEvenPlace & kEvenPlaces) | (fromOddPlace & ~kEvenPlaces);
 }
 
-Mask LeadBytes(simd::Block block, Mask high) {
+[[gnu::always_inline]] inline Mask LeadBytes(simd::Block block, Mask high) {
   return high ? high & ~simd::InRange(block, kFirstKatakana, kKatakanaCount) : 0;
 }
 
@@ -216,7 +216,8 @@ template <auto StoreKept>
       // Bytes stored past the collected ones lie before r + kBlockSize + 1
       // (w never passes r + 1), and whatever comes next overwrites them, at
       // worst the run's NUL.
-      w += StoreKept(jis + w, block, ~(belowBang | high | pairs.bytes) & ((Mask{1} << pairs.limit) - 1));
+      const Mask beforeLimit = (Mask{1} << pairs.limit) - 1;
+      w += StoreKept(jis + w, block, ~(belowBang | high | pairs.bytes) & beforeLimit);
     }
     r += pairs.limit;
     if (pairs.limit < kBlockSize) {
@@ -236,11 +237,13 @@ template <auto StoreKept>
 // converted together.
 
 // 0xFF in the lanes whose byte is n or more (unsigned).
-__m128i AtLeast(__m128i bytes, std::uint8_t n) {
+[[gnu::always_inline]] inline __m128i AtLeast(__m128i bytes, std::uint8_t n) {
   return _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(n))), bytes);
 }
 
-__m128i Bytes(std::uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+[[gnu::always_inline]] inline __m128i Bytes(std::uint8_t byte) {
+  return _mm_set1_epi8(static_cast<char>(byte));
+}
 
 struct JisBlock {
   __m128i rows;
@@ -250,7 +253,8 @@ struct JisBlock {
 // ConvertCharacter's steps in sixteen lanes at once: lane i converts
 // leads[i] with trails[i]. A lane that holds -1 (0xFF) where a test holds is
 // added or subtracted in place of a branch.
-JisBlock ConvertCharacters(__m128i leads, __m128i trails) {
+[[gnu::always_inline]] inline JisBlock ConvertCharacters(__m128i leads,
+                                                          __m128i trails) {
   leads = _mm_sub_epi8(leads, _mm_and_si128(AtLeast(leads, 0xA0), Bytes(0x40)));
   trails = _mm_add_epi8(trails, AtLeast(trails, 0x7F));  // minus 1 from 0x7F on
   // Plus 0x7F from trail 0x40 on, else plus 0x7E.

@@ -261,7 +261,8 @@ TEST(Differential, LongRunsThroughShiftJisOutput) {
   for (std::size_t vectorBytes : {16, 32}) {
     SCOPED_TRACE(vectorBytes);
     std::vector<std::uint8_t> converted(run.size());
-    const std::size_t done = ConvertPairVectors(run.data() + 1, pairs, converted.data(), vectorBytes);
+    const std::size_t done =
+        ConvertPairVectors(run.data() + 1, pairs, converted.data(), vectorBytes);
     if (done == 0 && vectorBytes == 32) continue;  // no AVX2 here
     const std::size_t lanes = vectorBytes / 2;
     ASSERT_EQ(done, pairs / lanes * lanes);
