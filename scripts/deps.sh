@@ -7,7 +7,7 @@ set -euo pipefail
 
 build_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libqt6svg6 libfontconfig-dev fonts-vlgothic
+  qt6-base-dev libgl-dev libqt6svg6 fonts-vlgothic
 )
 test_packages=(
   googletest libgtest-dev libgmock-dev
