@@ -7,6 +7,8 @@
 // baseline has SSE2, and `portable`, two 64-bit words with every byte lane
 // worked on at once (no carry or borrow crosses from one lane into the
 // next). `native` names the one the engine uses; tests check that both agree.
+// On x86-64, `ssse3` adds a faster StoreKept for processors that have it,
+// which the stages pick when they run.
 #pragma once
 
 #include <bit>
