@@ -347,23 +347,12 @@ std::size_t CollectPairsRunOneByOne(const std::uint8_t* work, std::size_t r, std
 }
 #endif
 
-struct BlockRuns {
-  HalfWidthRun halfWidth;  // half-width exclusive mode
-  PairsRun collectPairs;   // Shift_JIS mode; nullptr where there is none
-};
-
-BlockRuns BlockRunsForThisProcessor() {
-#if defined(__SSE2__)
-  if (blocks::ssse3::HasShuffle()) return {HalfWidthRunShuffled, CollectPairsRunShuffled};
-  return {HalfWidthRunOneByOne, CollectPairsRunOneByOne};
-#else
-  return {HalfWidthRunOneByOne, nullptr};
-#endif
-}
-
-// Shift_JIS mode where no block loop collects pairs: the read position of
-// the first ESC, "^" or lead byte at or after r, or where the blocks end.
-std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r, std::size_t end) {
+#if !defined(__SSE2__)
+// Shift_JIS mode without the SSE2 pair loop: collects nothing itself and
+// stops at the first ESC, "^" or lead byte at or after r, for the
+// byte-at-a-time loop to take, or where the blocks end.
+std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r, std::size_t end,
+                           std::uint8_t*, std::size_t&) {
   while (r + kBlockSize < end) {
     const simd::Block block = simd::Load(work + r);
     const Mask stops = simd::Equal(block, kEsc) | simd::Equal(block, kCaret) |
@@ -372,6 +361,21 @@ std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r, std::size_t 
     r += kBlockSize;
   }
   return r;
+}
+#endif
+
+struct BlockRuns {
+  HalfWidthRun halfWidth;  // half-width exclusive mode
+  PairsRun collectPairs;   // Shift_JIS mode
+};
+
+BlockRuns BlockRunsForThisProcessor() {
+#if defined(__SSE2__)
+  if (blocks::ssse3::HasShuffle()) return {HalfWidthRunShuffled, CollectPairsRunShuffled};
+  return {HalfWidthRunOneByOne, CollectPairsRunOneByOne};
+#else
+  return {HalfWidthRunOneByOne, SkipToLeadByte};
+#endif
 }
 
 // Whether a kanji escape sequence (rows 1, 2, 6 and 7 of JisEscapes) stands
@@ -427,13 +431,8 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end,
     // The block loops return now and then, so that the votes are counted
     // while the bytes are still in the nearest cache.
     const std::size_t chunkEnd = std::min(end, r + kVoteChunk);
-    if (HalfWidthExclusive) {
-      r = blockRuns.halfWidth(work, r, chunkEnd, jis, w, mode);
-    } else if (blockRuns.collectPairs) {
-      r = blockRuns.collectPairs(work, r, chunkEnd, jis, w);
-    } else {
-      r = SkipToLeadByte(work, r, end);
-    }
+    r = HalfWidthExclusive ? blockRuns.halfWidth(work, r, chunkEnd, jis, w, mode)
+                           : blockRuns.collectPairs(work, r, chunkEnd, jis, w);
     if (r + 1 >= end) break;
     const bool collecting = mode == Mode::Kanji && HalfWidthExclusive;
     if (const JisEscape* escape = MatchEscape(work, r, end)) {
