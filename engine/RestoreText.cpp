@@ -17,8 +17,9 @@ struct TextShape {
   bool hasEncodedWord;  // whether stage 1 has a word to decode
 };
 
-// Both in one scan of the text: every prefix starts with "=", so the scan
-// stops only at "=" and NUL.
+// Both in one scan of the text: every prefix starts with "=?", so the scan
+// stops only at NUL and at an "=" followed by "?". Stopping at every "="
+// would stop often in JIS text, where "=" is a common cell byte.
 TextShape ScanText(std::string_view text) {
   namespace simd = blocks::native;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -26,17 +27,22 @@ TextShape ScanText(std::string_view text) {
   std::size_t at = 0;
   while (true) {
     blocks::Mask found = 0;
-    while (at + blocks::kBlockSize <= size) {
+    // Byte i of the second load follows byte i of the first.
+    while (at + blocks::kBlockSize + 1 <= size) {
       blocks::FetchAhead(bytes + at);
       const simd::Block block = simd::Load(bytes + at);
-      found = simd::Equal(block, '=') | simd::Equal(block, 0);
+      const simd::Block next = simd::Load(bytes + at + 1);
+      found = (simd::Equal(block, '=') & simd::Equal(next, '?')) | simd::Equal(block, 0);
       if (found) break;
       at += blocks::kBlockSize;
     }
     if (found) {
       at += blocks::FirstByte(found);
     } else {
-      while (at < size && bytes[at] != '=' && bytes[at] != 0) ++at;
+      while (at < size && bytes[at] != 0 &&
+             !(bytes[at] == '=' && at + 1 < size && bytes[at + 1] == '?')) {
+        ++at;
+      }
       if (at == size) return {size, false};
     }
     if (bytes[at] == 0) return {at, false};
