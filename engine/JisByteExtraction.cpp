@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "ByteBlocks.h"
@@ -84,6 +85,23 @@ template <std::size_t first, std::size_t length>
     return FirstMatchingRow<5, 4>(work + at);
   }
   return nullptr;
+}
+
+// MatchEscape where all four bytes from work[at] may be read, without a
+// branch on which row matched: the form, the set byte and the final byte are
+// tested together. Returns the sequence's length and sets `mode` to the mode
+// it selects, or returns 0 and leaves `mode` as it is. The same rows as
+// JisEscapes: "$B" and "$J" select kanji mode; "(J", "(@" and "(B" roman.
+[[gnu::always_inline]] inline std::size_t TakeEscape(const std::uint8_t* at, Mode& mode) {
+  const bool caretForm = at[0] == kCaret;
+  // ESC form: ESC, set, final. Caret form: "^", "[", set, final.
+  const std::uint8_t set = at[1 + caretForm];
+  const std::uint8_t final = at[2 + caretForm];
+  const bool isForm = (at[0] == kEsc) | (caretForm & (at[1] == kBracket));
+  const bool kanji = isForm & (set == '$') & ((final == 'B') | (final == 'J'));
+  const bool roman = isForm & (set == '(') & ((final == 'J') | (final == '@') | (final == 'B'));
+  mode = kanji ? Mode::Kanji : roman ? Mode::Roman : mode;
+  return (kanji | roman) ? 3 + std::size_t{caretForm} : 0;
 }
 
 constexpr JisCode ConvertCharacter(std::uint8_t lead, std::uint8_t trail) {
@@ -186,19 +204,100 @@ struct DroppedPairs {
   return {pairLeads | trails, stops ? blocks::FirstByte(stops) : kBlockSize};
 }
 
+// Half-width exclusive text that is JIS has no byte of 0x80 or more, hence
+// no pair to drop: only its escape sequences decide which bytes are
+// collected. Such text is taken 64 bytes at a time. The escape sequences of
+// a chunk are matched in turn, building the mask of the bytes read in kanji
+// mode, and the chunk is then packed by that mask in one go. Escape
+// sequences come every few bytes in such text: stopping at each, as the
+// block loop does, costs a mispredicted branch and a wait for the next load
+// every time.
+constexpr std::size_t kChunkSize = 4 * kBlockSize;
+constexpr std::size_t kLongestEscape = 4;  // the caret form
+using ChunkMask = std::uint64_t;
+
+struct Chunk {
+  simd::Block block[4];
+};
+
+template <typename Test>
+[[gnu::always_inline]] inline ChunkMask ChunkLanes(const Chunk& chunk, Test test) {
+  return ChunkMask{test(chunk.block[0])} | ChunkMask{test(chunk.block[1])} << 16 |
+         ChunkMask{test(chunk.block[2])} << 32 | ChunkMask{test(chunk.block[3])} << 48;
+}
+
+// Takes 7-bit chunks from work[r] on while they come, and returns where it
+// stopped. Collects as HalfWidthRunWith does. A chunk is taken only while an
+// escape sequence that starts in it ends before the scan's last byte, which
+// is left to the closing step.
+template <auto StoreKept>
+[[gnu::always_inline]] inline std::size_t SevenBitChunksWith(
+    const std::uint8_t* work, std::size_t r, std::size_t end, std::uint8_t* jis,
+    std::size_t& w, Mode& mode) {
+  while (r + kChunkSize + kLongestEscape < end) {
+    blocks::FetchAhead(work + r);
+    blocks::FetchAhead(work + r + kBlockSize * 2);
+    Chunk chunk;
+    // Text that is not JIS mostly fails on its first block: the other three
+    // are then not loaded.
+    chunk.block[0] = simd::Load(work + r);
+    if (simd::High(chunk.block[0]) != 0) break;
+    for (std::size_t i = 1; i < 4; ++i) chunk.block[i] = simd::Load(work + r + i * kBlockSize);
+    if (ChunkLanes(chunk, simd::High) != 0) break;
+    const ChunkMask belowBang =
+        ChunkLanes(chunk, [](simd::Block b) { return simd::Below(b, 0x21); });
+    const ChunkMask candidates = ChunkLanes(chunk, [](simd::Block b) {
+      return simd::Equal(b, kEsc) | simd::Equal(b, kCaret);
+    });
+    // Bit i set: byte i is read in kanji mode. An escape sequence switches
+    // the mode from its first byte on; its own bytes are never collected.
+    ChunkMask kanji = mode == Mode::Kanji ? ~ChunkMask{0} : 0;
+    ChunkMask escapeBytes = 0;
+    std::size_t next = r + kChunkSize;
+    // No escape sequence holds an ESC or "^" past its first byte, so every
+    // candidate is examined, in text order, and none lies inside another's
+    // sequence. One that begins none is an ordinary byte.
+    for (ChunkMask m = candidates; m != 0; m &= m - 1) {
+      const std::size_t at = static_cast<std::size_t>(std::countr_zero(m));
+      const std::size_t length = TakeEscape(work + r + at, mode);
+      const ChunkMask from = length == 0 ? 0 : ~ChunkMask{0} << at;  // what it switches
+      kanji = mode == Mode::Kanji ? kanji | from : kanji & ~from;
+      escapeBytes |= ((ChunkMask{1} << length) - 1) << at;  // bits past the chunk fall off
+      next = std::max(next, r + at + length);
+    }
+    const ChunkMask collect = kanji & ~(belowBang | escapeBytes);
+    // Each store writes sixteen bytes from w, which never passes r + 1: all
+    // lie before r + kChunkSize + 1, and what comes next overwrites them.
+    for (std::size_t i = 0; i < 4; ++i) {
+      w += StoreKept(jis + w, chunk.block[i], static_cast<Mask>(collect >> (16 * i)) & 0xFFFF);
+    }
+    r = next;
+  }
+  return r;
+}
+
 // Half-width exclusive mode: in kanji mode copies the 7-bit bytes from
 // work[r] to jis[w], leaving out control bytes, the space, half-width
 // katakana and the pairs of lead and trail bytes; in roman mode passes over
 // every byte. Escape sequences switch the mode as they come. Stops at the
 // first byte that the byte-at-a-time loop must see (FindDroppedPairs) and
 // that is no escape sequence, or where the blocks end, and returns its read
-// position, with w advanced past the copy. StoreKept packs a block's
-// collected bytes; each form of it gets a copy of this loop.
+// position, with w advanced past the copy. 7-bit text goes by chunks
+// (SevenBitChunksWith). StoreKept packs a block's collected bytes; each form
+// of it gets a copy of this loop.
 template <auto StoreKept>
 [[gnu::always_inline]] inline std::size_t HalfWidthRunWith(
     const std::uint8_t* work, std::size_t r, std::size_t end, std::uint8_t* jis,
     std::size_t& w, Mode& mode) {
+  std::size_t chunkTried = 0;  // where chunks may be tried again
   while (r + kBlockSize < end) {
+    // A chunk with a byte of 0x80 or more goes by blocks, and chunks are
+    // tried again past it.
+    if (r >= chunkTried) {
+      r = SevenBitChunksWith<StoreKept>(work, r, end, jis, w, mode);
+      chunkTried = r + kChunkSize;
+      if (r + kBlockSize >= end) break;
+    }
     blocks::FetchAhead(work + r);
     const simd::Block block = simd::Load(work + r);
     const Mask belowBang = simd::Below(block, 0x21);  // control bytes, ESC, space

@@ -26,17 +26,29 @@ using testing::Hex;
 using testing::kJunk;
 using testing::U8;
 
+// Texts of every kind, or only their 7-bit bytes: JIS text has no byte of
+// 0x80 or more, and half-width exclusive mode takes such text by a path of
+// its own, which stops at nothing but escape sequences.
+enum class Bytes { Any, SevenBit };
+
 class TextMaker {
  public:
-  explicit TextMaker(std::uint32_t seed) : random_(seed) {}
+  explicit TextMaker(std::uint32_t seed, Bytes bytes = Bytes::Any)
+      : random_(seed), bytes_(bytes) {}
 
   unsigned Below(unsigned n) { return static_cast<unsigned>(random_() % n); }
 
   // A text of about `size` bytes made of pieces of every kind of damage,
-  // and of the bytes around them that the stages must treat alike.
+  // and of the bytes around them that the stages must treat alike. 7-bit
+  // texts are the same pieces without their bytes of 0x80 or more.
   std::string Text(std::size_t size) {
     std::string text;
-    while (text.size() < size) AddPiece(text);
+    while (text.size() < size) {
+      AddPiece(text);
+      if (bytes_ == Bytes::SevenBit) {
+        std::erase_if(text, [](char byte) { return static_cast<std::uint8_t>(byte) >= 0x80; });
+      }
+    }
     return text;
   }
 
@@ -110,6 +122,7 @@ class TextMaker {
   }
 
   std::mt19937 random_;
+  Bytes bytes_;
 };
 
 // Hex dumps only on failure: building them for every call would dominate.
@@ -126,8 +139,8 @@ constexpr std::size_t kTextSize = 160;
 
 // Calls `check` with every prefix of kTexts random texts.
 template <typename Check>
-void ForEveryPrefix(Check check) {
-  TextMaker maker(kSeed);
+void ForEveryPrefix(Check check, Bytes bytes = Bytes::Any) {
+  TextMaker maker(kSeed, bytes);
   for (int t = 0; t < kTexts; ++t) {
     const std::string text = maker.Text(kTextSize);
     for (std::size_t length = 0; length <= text.size(); ++length) {
@@ -146,38 +159,41 @@ TEST(Differential, DecodeEncodedWords) {
   });
 }
 
-TEST(Differential, ExtractJisBytes) {
-  ForEveryPrefix([](std::string_view text) {
-    // The stage reads what stage 1 leaves: decoded words may hold NULs.
-    std::vector<std::uint8_t> work(text.size() + 1);
-    const std::size_t d = reference::DecodeEncodedWords(U8(text), text.size(), work.data());
-    for (bool halfWidthExclusive : {true, false}) {
-      std::vector<std::uint8_t> want(d + 10, kJunk), got(d + 10, kJunk);
-      const std::size_t n =
-          reference::ExtractJisBytes(work.data(), d, halfWidthExclusive, want.data());
-      ExtractionState state;
-      ASSERT_EQ(ExtractJisBytes(work.data(), d, halfWidthExclusive, state, got.data()), n)
-          << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
-      // The run and its NUL; after them the stage may leave scratch, but
-      // nothing at or past d + 2, the size the buffer is promised.
-      ASSERT_TRUE(SameBytes(got.data(), want.data(), n + 2))
-          << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
-      ASSERT_TRUE(SameBytes(got.data() + d + 2, want.data() + d + 2, got.size() - d - 2));
+void CheckExtraction(std::string_view text) {
+  // The stage reads what stage 1 leaves: decoded words may hold NULs.
+  std::vector<std::uint8_t> work(text.size() + 1);
+  const std::size_t d = reference::DecodeEncodedWords(U8(text), text.size(), work.data());
+  for (bool halfWidthExclusive : {true, false}) {
+    std::vector<std::uint8_t> want(d + 10, kJunk), got(d + 10, kJunk);
+    const std::size_t n =
+        reference::ExtractJisBytes(work.data(), d, halfWidthExclusive, want.data());
+    ExtractionState state;
+    ASSERT_EQ(ExtractJisBytes(work.data(), d, halfWidthExclusive, state, got.data()), n)
+        << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
+    // The run and its NUL; after them the stage may leave scratch, but
+    // nothing at or past d + 2, the size the buffer is promised.
+    ASSERT_TRUE(SameBytes(got.data(), want.data(), n + 2))
+        << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
+    ASSERT_TRUE(SameBytes(got.data() + d + 2, want.data() + d + 2, got.size() - d - 2));
 
-      // The run with its votes, as RestoreText takes it.
-      const std::size_t textLength =
-          std::find(work.begin(), work.begin() + d, 0) - work.begin();
-      std::vector<std::uint8_t> jis(d + 10, kJunk);
-      ExtractionState runState;
-      const JisRun run =
-          ExtractJisRun(work.data(), d, textLength, halfWidthExclusive, runState, jis.data());
-      ASSERT_EQ(run.length, n);
-      ASSERT_TRUE(SameBytes(jis.data(), want.data(), n + 2));
-      ASSERT_TRUE(SameBytes(jis.data() + d + 2, want.data() + d + 2, jis.size() - d - 2));
-      ASSERT_EQ(run.votes, reference::Votes(want.data(), n + 1))
-          << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
-    }
-  });
+    // The run with its votes, as RestoreText takes it.
+    const std::size_t textLength = std::find(work.begin(), work.begin() + d, 0) - work.begin();
+    std::vector<std::uint8_t> jis(d + 10, kJunk);
+    ExtractionState runState;
+    const JisRun run =
+        ExtractJisRun(work.data(), d, textLength, halfWidthExclusive, runState, jis.data());
+    ASSERT_EQ(run.length, n);
+    ASSERT_TRUE(SameBytes(jis.data(), want.data(), n + 2));
+    ASSERT_TRUE(SameBytes(jis.data() + d + 2, want.data() + d + 2, jis.size() - d - 2));
+    ASSERT_EQ(run.votes, reference::Votes(want.data(), n + 1))
+        << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
+  }
+}
+
+TEST(Differential, ExtractJisBytes) { ForEveryPrefix(CheckExtraction); }
+
+TEST(Differential, ExtractJisBytesFromSevenBitTexts) {
+  ForEveryPrefix(CheckExtraction, Bytes::SevenBit);
 }
 
 TEST(Differential, AlignPairsAndWriteShiftJis) {
@@ -199,21 +215,23 @@ TEST(Differential, AlignPairsAndWriteShiftJis) {
   });
 }
 
-TEST(Differential, RestoreText) {
-  ForEveryPrefix([](std::string_view text) {
-    for (bool halfWidthExclusive : {true, false}) {
-      const std::string got = RestoreText(text, halfWidthExclusive);
-      const std::string want = reference::RestoreText(text, halfWidthExclusive);
-      ASSERT_EQ(got.size(), want.size()) << halfWidthExclusive << " in " << Hex(text);
-      ASSERT_TRUE(SameBytes(U8(got), U8(want), got.size()))
-          << halfWidthExclusive << " in " << Hex(text);
-      // The variant that reports where the text ends gives the same result.
-      std::size_t length = 0;
-      ASSERT_EQ(RestoreText(text, halfWidthExclusive, length), got) << Hex(text);
-      ASSERT_EQ(length, std::min(text.find('\0'), text.size())) << Hex(text);
-    }
-  });
+void CheckRestoreText(std::string_view text) {
+  for (bool halfWidthExclusive : {true, false}) {
+    const std::string got = RestoreText(text, halfWidthExclusive);
+    const std::string want = reference::RestoreText(text, halfWidthExclusive);
+    ASSERT_EQ(got.size(), want.size()) << halfWidthExclusive << " in " << Hex(text);
+    ASSERT_TRUE(SameBytes(U8(got), U8(want), got.size()))
+        << halfWidthExclusive << " in " << Hex(text);
+    // The variant that reports where the text ends gives the same result.
+    std::size_t length = 0;
+    ASSERT_EQ(RestoreText(text, halfWidthExclusive, length), got) << Hex(text);
+    ASSERT_EQ(length, std::min(text.find('\0'), text.size())) << Hex(text);
+  }
 }
+
+TEST(Differential, RestoreText) { ForEveryPrefix(CheckRestoreText); }
+
+TEST(Differential, RestoreSevenBitTexts) { ForEveryPrefix(CheckRestoreText, Bytes::SevenBit); }
 
 // The stages convert through tables made from SjisToJis and JisToSjis;
 // every pair of bytes must come out as the functions give it.
@@ -326,22 +344,26 @@ TEST(Differential, TextsCutByNul) {
 // Longer texts, so that runs far longer than a word go through every stage,
 // and votes are counted in many parts.
 TEST(Differential, LongTexts) {
-  TextMaker maker(kSeed + 1);
-  for (int t = 0; t < 20; ++t) {
-    const std::string text = maker.Text(20000 + maker.Below(20000));
-    for (bool halfWidthExclusive : {true, false}) {
-      ASSERT_EQ(RestoreText(text, halfWidthExclusive),
-                reference::RestoreText(text, halfWidthExclusive))
-          << "text " << t << (halfWidthExclusive ? " (half-width exclusive)" : "");
-      std::vector<std::uint8_t> want(text.size() + 2), got(text.size() + 2);
-      const std::size_t n =
-          reference::ExtractJisBytes(U8(text), text.size(), halfWidthExclusive, want.data());
-      ExtractionState state;
-      const std::size_t textLength = std::min(text.find('\0'), text.size());
-      const JisRun run = ExtractJisRun(U8(text), text.size(), textLength, halfWidthExclusive,
-                                       state, got.data());
-      ASSERT_EQ(run.length, n);
-      ASSERT_EQ(run.votes, reference::Votes(want.data(), n + 1)) << "text " << t;
+  for (Bytes bytes : {Bytes::Any, Bytes::SevenBit}) {
+    TextMaker maker(kSeed + 1, bytes);
+    for (int t = 0; t < 20; ++t) {
+      const std::string text = maker.Text(20000 + maker.Below(20000));
+      for (bool halfWidthExclusive : {true, false}) {
+        ASSERT_EQ(RestoreText(text, halfWidthExclusive),
+                  reference::RestoreText(text, halfWidthExclusive))
+            << (bytes == Bytes::SevenBit ? "7-bit " : "") << "text " << t
+            << (halfWidthExclusive ? " (half-width exclusive)" : "");
+        std::vector<std::uint8_t> want(text.size() + 2), got(text.size() + 2);
+        const std::size_t n =
+            reference::ExtractJisBytes(U8(text), text.size(), halfWidthExclusive, want.data());
+        ExtractionState state;
+        const std::size_t textLength = std::min(text.find('\0'), text.size());
+        const JisRun run =
+            ExtractJisRun(U8(text), text.size(), textLength, halfWidthExclusive, state, got.data());
+        ASSERT_EQ(run.length, n);
+        ASSERT_EQ(run.votes, reference::Votes(want.data(), n + 1))
+            << (bytes == Bytes::SevenBit ? "7-bit " : "") << "text " << t;
+      }
     }
   }
 }
