@@ -101,38 +101,28 @@ Positions DecodeWord(const std::uint8_t* source, std::size_t len,
   return {r, o};
 }
 
-// Copies fewer than sixteen bytes with a few overlapping moves rather than a
-// call: the stretches between words are short.
-void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
-  if (count >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + count - 8, from + count - 8, 8);
-  } else if (count >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + count - 4, from + count - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
-  }
-}
-
 // Copies the bytes before the next "=" (or the end of the text) and returns
 // the positions at it. Every prefix starts with "=", so no word begins
 // among the bytes copied.
+//
+// The block that holds the "=" is stored whole, with no branch on how many
+// of its bytes are copied: the stretches between words are short and of
+// every length. The bytes stored past the copy lie before at.read + 16 <=
+// len (the write position never passes the read position), and what comes
+// next overwrites them or they stay as scratch after the NUL.
 Positions CopyToNextEquals(const std::uint8_t* source, std::size_t len, Positions at,
                            std::uint8_t* work) {
   namespace simd = blocks::native;
   while (at.read + blocks::kBlockSize <= len) {
     const simd::Block block = simd::Load(source + at.read);
     const blocks::Mask equals = simd::Equal(block, '=');
-    if (equals == 0) {  // all sixteen bytes are text to copy
-      simd::Store(work + at.write, block);
-      at.read += blocks::kBlockSize;
-      at.write += blocks::kBlockSize;
-      continue;
+    simd::Store(work + at.write, block);
+    if (equals != 0) {
+      const std::size_t count = blocks::FirstByte(equals);
+      return {at.read + count, at.write + count};
     }
-    const std::size_t count = blocks::FirstByte(equals);
-    CopyShort(work + at.write, source + at.read, count);
-    return {at.read + count, at.write + count};
+    at.read += blocks::kBlockSize;  // all sixteen bytes are text to copy
+    at.write += blocks::kBlockSize;
   }
   while (at.read < len && source[at.read] != '=') work[at.write++] = source[at.read++];
   return at;

@@ -21,7 +21,8 @@ bool StartsWithEncodedWord(const std::uint8_t* at, std::size_t available);
 
 // Reads source[0, len) and writes the decoded text to work from position 0,
 // followed by a NUL. Returns D, the number of decoded bytes (D <= len); work
-// must hold len + 1 bytes, and nothing beyond position D is written.
+// must hold len + 1 bytes, and those after the NUL may be left as scratch
+// (the text between words is copied sixteen bytes at a time).
 // The decoded text may hold NUL bytes where pad characters were decoded.
 std::size_t DecodeEncodedWords(const std::uint8_t* source, std::size_t len,
                                std::uint8_t* work);

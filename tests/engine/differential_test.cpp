@@ -155,7 +155,12 @@ TEST(Differential, DecodeEncodedWords) {
     std::vector<std::uint8_t> want(text.size() + 9, kJunk), got(text.size() + 9, kJunk);
     const std::size_t d = reference::DecodeEncodedWords(U8(text), text.size(), want.data());
     ASSERT_EQ(DecodeEncodedWords(U8(text), text.size(), got.data()), d) << Hex(text);
-    ASSERT_TRUE(SameBytes(got.data(), want.data(), got.size())) << "in " << Hex(text);
+    // The decoded text and its NUL; after them the stage may leave scratch,
+    // but nothing past the len + 1 bytes the buffer is promised.
+    ASSERT_TRUE(SameBytes(got.data(), want.data(), d + 1)) << "in " << Hex(text);
+    const std::size_t promised = text.size() + 1;
+    ASSERT_TRUE(SameBytes(got.data() + promised, want.data() + promised, got.size() - promised))
+        << "in " << Hex(text);
   });
 }
 

@@ -27,7 +27,8 @@ struct Case {
 };
 
 // Runs the stage on `in` with a junk-filled WorkBuffer and checks the decoded
-// text, its NUL, and that nothing after the NUL was written.
+// text, its NUL, and that nothing past the len + 1 bytes the buffer is
+// promised was written (after the NUL the stage may leave scratch).
 void ExpectDecodes(const Case& c) {
   SCOPED_TRACE(std::string(c.name) + ": in " + Hex(c.in));
   std::vector<std::uint8_t> work(c.in.size() + 1 + 8, kJunk);
@@ -35,8 +36,8 @@ void ExpectDecodes(const Case& c) {
   ASSERT_LE(d, c.in.size());
   EXPECT_EQ(Hex(testing::Bytes(work.data(), d)), Hex(c.want));
   EXPECT_EQ(work[d], 0);
-  for (std::size_t i = d + 1; i < work.size(); ++i) {
-    ASSERT_EQ(work[i], kJunk) << "written beyond the decoded text at " << i;
+  for (std::size_t i = c.in.size() + 1; i < work.size(); ++i) {
+    ASSERT_EQ(work[i], kJunk) << "written beyond the buffer at " << i;
   }
 }
 
