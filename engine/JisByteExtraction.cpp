@@ -91,8 +91,9 @@ template <std::size_t first, std::size_t length>
 // branch on which row matched: the form, the set byte and the final byte are
 // tested together. Returns the sequence's length and sets `mode` to the mode
 // it selects, or returns 0 and leaves `mode` as it is. The same rows as
-// JisEscapes: "$B" and "$J" select kanji mode; "(J", "(@" and "(B" roman.
-[[gnu::always_inline]] inline std::size_t TakeEscape(const std::uint8_t* at, Mode& mode) {
+// JisEscapes, spelled out: a lookup in the table measured 5-8 % slower on
+// caret-form JIS, so a check below holds the two together.
+[[gnu::always_inline]] constexpr std::size_t TakeEscape(const std::uint8_t* at, Mode& mode) {
   const bool caretForm = at[0] == kCaret;
   // ESC form: ESC, set, final. Caret form: "^", "[", set, final.
   const std::uint8_t set = at[1 + caretForm];
@@ -103,6 +104,43 @@ template <std::size_t first, std::size_t length>
   mode = kanji ? Mode::Kanji : roman ? Mode::Roman : mode;
   return (kanji | roman) ? 3 + std::size_t{caretForm} : 0;
 }
+
+// TakeEscape agrees with JisEscapes, read row by row as MatchEscape reads
+// them: for each row's form, with the row's set byte and every final byte,
+// and with every set byte and the row's final byte.
+constexpr bool TakeEscapeAgreesWithRows(std::uint8_t first, std::uint8_t set,
+                                        std::uint8_t final) {
+  const bool caretForm = first == kCaret;
+  std::uint8_t at[4] = {first, kBracket, 0, 0};
+  at[1 + caretForm] = set;
+  at[2 + caretForm] = final;
+  const JisEscape* want = nullptr;
+  for (const JisEscape& row : JisEscapes) {
+    bool same = true;
+    for (std::size_t i = 0; i < row.length; ++i) same = same && row.bytes[i] == at[i];
+    if (same) {
+      want = &row;
+      break;
+    }
+  }
+  Mode mode = Mode::Roman;
+  const std::size_t length = TakeEscape(at, mode);
+  return want ? length == want->length && mode == want->mode : length == 0;
+}
+
+static_assert([] {
+  for (const JisEscape& row : JisEscapes) {
+    const std::size_t setAt = row.length - 2;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const auto b = static_cast<std::uint8_t>(byte);
+      if (!TakeEscapeAgreesWithRows(row.bytes[0], row.bytes[setAt], b) ||
+          !TakeEscapeAgreesWithRows(row.bytes[0], b, row.bytes[setAt + 1])) {
+        return false;
+      }
+    }
+  }
+  return true;
+}());
 
 constexpr JisCode ConvertCharacter(std::uint8_t lead, std::uint8_t trail) {
   // Folds lead bytes 0xE0-0xFF down behind 0x81-0x9F, then splits each lead

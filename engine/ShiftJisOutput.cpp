@@ -6,7 +6,6 @@
 
 #include "ByteBlocks.h"
 
-
 namespace kotonami {
 namespace {
 

@@ -275,7 +275,9 @@ class FormTest : public QObject {
     TForm1 form;
     const QStringList families = form.Memo1->font().families();
     QVERIFY(!families.isEmpty());
-    for (const QString& family : families) QVERIFY2(QFontDatabase::hasFamily(family), qPrintable(family));
+    for (const QString& family : families) {
+      QVERIFY2(QFontDatabase::hasFamily(family), qPrintable(family));
+    }
     QCOMPARE(families.first(), QFontInfo(form.Memo1->font()).family());
   }
 
