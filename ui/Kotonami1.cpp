@@ -16,6 +16,7 @@
 
 #include "Cp932Text.h"
 #include "EdgeAnchors.h"
+#include "ui_Kotonami1.h"
 
 namespace kotonami {
 namespace {
@@ -92,8 +93,13 @@ void AcceptUrls(QDropEvent* event) {
 }  // namespace
 
 TForm1::TForm1(QWidget* parent, WindowServices services)
-    : QWidget(parent), services_(std::move(services)) {
-  setupUi(this);
+    : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), services_(std::move(services)) {
+  ui_->setupUi(this);
+  Memo1 = ui_->Memo1;
+  Button1 = ui_->Button1;
+  Button2 = ui_->Button2;
+  CheckBox1 = ui_->CheckBox1;
+  Button3 = ui_->Button3;
   UseCompactCheckBox();
   move(kStoredPosition);
   (new EdgeAnchors(this))->AnchorNamedChildren();
@@ -102,6 +108,8 @@ TForm1::TForm1(QWidget* parent, WindowServices services)
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   FormCreate();
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::changeEvent(QEvent* event) {
   // The stored form sets its font before it builds the controls; completing

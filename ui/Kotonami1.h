@@ -8,42 +8,50 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "DroppedFile.h"
 #include "RestoreText.h"
-#include "ui_Kotonami1.h"
 
+class QCheckBox;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QPlainTextEdit;
+class QPushButton;
 class QUrl;
+
+namespace Ui {
+class TForm1;  // the stored layout, as uic generates it
+}
 
 namespace kotonami {
 
 // What the window calls on besides Qt. Tests put in ones that fail.
 struct WindowServices {
   std::function<std::string(std::string_view text, bool HalfWidthExclusive)> restoreText =
-      static_cast<std::string (*)(std::string_view, bool)>(RestoreText);
+      RestoreText;
   std::function<std::optional<std::string>(const std::filesystem::path&)> readDroppedFile =
       ReadDroppedFile;
 };
 
-class TForm1 : public QWidget, private Ui::TForm1 {
+class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
   // Builds the window from its stored layout, then runs FormCreate.
   explicit TForm1(QWidget* parent = nullptr, WindowServices services = {});
+  ~TForm1() override;
 
-  // The controls, in their declared order.
-  using Ui::TForm1::Memo1;
-  using Ui::TForm1::Button1;
-  using Ui::TForm1::Button2;
-  using Ui::TForm1::CheckBox1;
-  using Ui::TForm1::Button3;
+  // The controls, in their declared order; the form owns them.
+  QPlainTextEdit* Memo1;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QCheckBox* CheckBox1;
+  QPushButton* Button3;
 
   // The content of Memo1 as Shift_JIS bytes. A text that was set and not
   // edited since comes back byte for byte.
@@ -68,6 +76,7 @@ class TForm1 : public QWidget, private Ui::TForm1 {
   void UseStoredFont();
   void UseCompactCheckBox();
 
+  std::unique_ptr<Ui::TForm1> ui_;
   WindowServices services_;
 };
 

@@ -1,6 +1,9 @@
 // Files dropped on the main window, simulated under the offscreen platform:
 // the drag-enter, drag-move and drop events go to the window as the platform
 // sends them, so they reach whichever control lies under the drop point.
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>

@@ -1,6 +1,9 @@
 // The main window under the offscreen platform: the restore on "OK", the other
 // commands, the stored layout and how it follows a resize, keyboard
 // behaviour, the font, and the error box for a failing handler.
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QAbstractScrollArea>
 #include <QFontDatabase>
 #include <QFontInfo>
