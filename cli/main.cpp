@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "CommandLine.h"
 #include "Cp932ToUtf8.h"
@@ -58,9 +59,10 @@ int Restore(const Options& options) {
       Complain(InputName(options.file) + ": " + std::strerror(input.error));
       return kExitBadUse;
     }
-    std::size_t textLength = 0;
-    result = kotonami::RestoreText(input.bytes(), options.HalfWidthExclusive, textLength);
-    WarnOfNul(textLength, input.bytes().size());
+    kotonami::MeasuredRestore restored =
+        kotonami::RestoreTextMeasured(input.bytes(), options.HalfWidthExclusive);
+    WarnOfNul(restored.textLength, input.bytes().size());
+    result = std::move(restored.result);
   }  // the input is released before the UTF-8 copy is made
   if (options.utf8) result = Cp932ToUtf8(result) + "\n";
   return WriteOutput(result);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "ByteBlocks.h"
 #include "EncodedWordDecoding.h"
@@ -60,15 +61,12 @@ TextShape ScanText(std::string_view text) {
 }  // namespace
 
 std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
-  std::size_t textLength;
-  return RestoreText(text, HalfWidthExclusive, textLength);
+  return RestoreTextMeasured(text, HalfWidthExclusive).result;
 }
 
-std::string RestoreText(std::string_view text, bool HalfWidthExclusive,
-                        std::size_t& textLength) {
+MeasuredRestore RestoreTextMeasured(std::string_view text, bool HalfWidthExclusive) {
   const TextShape shape = ScanText(text);
   const std::size_t L = shape.length;
-  textLength = L;
   // Each stage writes at most L + 2 bytes (text, sentinel, closing byte, NUL).
   const std::size_t capacity = std::max(BufferSize, L + 2);
 
@@ -104,7 +102,7 @@ std::string RestoreText(std::string_view text, bool HalfWidthExclusive,
   const std::size_t start = StartOfPairs(run.votes);
 
   JisBuffer.resize(ConvertPairs(jis, size, start, jis));
-  return JisBuffer;
+  return {std::move(JisBuffer), L};
 }
 
 }  // namespace kotonami

@@ -25,10 +25,13 @@ inline constexpr std::size_t BufferSize = 32700;
 // A NUL byte in `text` ends the text there. The result never holds a NUL.
 std::string RestoreText(std::string_view text, bool HalfWidthExclusive);
 
-// The same, and sets textLength to the length of the text read: up to its
-// first NUL, or all of `text`. A caller that reports a NUL needs no scan of
+// RestoreText's result, and the length of the text it read: up to the first
+// NUL of `text`, or all of it. A caller that reports a NUL needs no scan of
 // its own.
-std::string RestoreText(std::string_view text, bool HalfWidthExclusive,
-                        std::size_t& textLength);
+struct MeasuredRestore {
+  std::string result;
+  std::size_t textLength;
+};
+MeasuredRestore RestoreTextMeasured(std::string_view text, bool HalfWidthExclusive);
 
 }  // namespace kotonami
