@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "Inputs.h"
+#include "Texts.h"
 
 int main(int argc, char** argv) {
-  using kotonami::bench::kKinds;
-  const kotonami::bench::Kind* kind = nullptr;
+  using kotonami::texts::kKinds;
+  const kotonami::texts::Kind* kind = nullptr;
   if (argc == 3) {
     for (const auto& k : kKinds) {
       if (k.name == argv[1]) kind = &k;

@@ -15,13 +15,13 @@
 #include <string>
 #include <string_view>
 
-#include "Inputs.h"
+#include "Texts.h"
 #include "RestoreText.h"
 
 namespace {
 
-using kotonami::bench::Kind;
-using kotonami::bench::kKinds;
+using kotonami::texts::Kind;
+using kotonami::texts::kKinds;
 
 constexpr std::size_t kWindowSize = 32698;  // BufferSize - 2
 constexpr std::size_t kLargeSize = 8 << 20;

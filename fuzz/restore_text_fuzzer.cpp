@@ -8,16 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "Bytes.h"
 #include "RestoreText.h"
 #include "reference/ReferenceEngine.h"
 
 namespace {
 
 [[noreturn]] void Fail(const char* what, std::string_view text, bool halfWidthExclusive) {
-  std::fprintf(stderr, "%s (half-width exclusive: %d) for the %zu-byte text:\n", what,
-               halfWidthExclusive, text.size());
-  for (unsigned char byte : text) std::fprintf(stderr, "%02X ", byte);
-  std::fprintf(stderr, "\n");
+  std::fprintf(stderr, "%s (half-width exclusive: %d) for the %zu-byte text:\n%s\n", what,
+               halfWidthExclusive, text.size(), kotonami::testing::Hex(text).c_str());
   std::abort();
 }
 

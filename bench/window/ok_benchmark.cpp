@@ -1,6 +1,9 @@
 // "OK" on a 32,698-byte text (the most the engine's buffers take), timed from
 // the click to the text box repainted with the result. Run it on the
 // platform to measure (xcb under Xvfb, say); it prints one line per text.
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,7 +16,7 @@
 #include <vector>
 
 #include "Application.h"
-#include "Inputs.h"
+#include "Texts.h"
 #include "Kotonami1.h"
 
 namespace {
@@ -74,7 +77,7 @@ int main(int argc, char* argv[]) {
   PaintWatcher watcher;
   form.Memo1->viewport()->installEventFilter(&watcher);
 
-  using namespace kotonami::bench;
+  using namespace kotonami::texts;
   std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
   Measure(form, watcher, "split Shift_JIS, clear", SplitShiftJis(kTextSize), false);
   Measure(form, watcher, "ESC-lost JIS, checked", EscLostJis(kTextSize), true);

@@ -156,15 +156,4 @@ Outcome RunCli(const std::vector<std::string>& args, std::string_view input, Std
   return RunProgram(KOTONAMI_CLI_PATH, args, input, out);
 }
 
-std::string Hex(std::string_view bytes) {
-  std::string hex;
-  char byte[4];
-  for (const unsigned char c : bytes) {
-    std::snprintf(byte, sizeof byte, "%02X ", c);
-    hex += byte;
-  }
-  if (!hex.empty()) hex.pop_back();
-  return hex;
-}
-
 }  // namespace kotonami::cli_test

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Bytes.h"
+
 namespace kotonami::cli_test {
 
 // Where the child's standard output goes.
@@ -32,7 +34,6 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
 Outcome RunCli(const std::vector<std::string>& args, std::string_view input = {},
            Stdout out = Stdout::Captured);
 
-// "82 C6 0A" style, for failure messages about bytes.
-std::string Hex(std::string_view bytes);
+using testing::Hex;
 
 }  // namespace kotonami::cli_test

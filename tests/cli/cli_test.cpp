@@ -191,9 +191,18 @@ TEST_F(CliTest, RestoresLargeInputWhole) {
   }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's own bookkeeping would swamp the measure below. GCC
+// says it is on with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define KOTONAMI_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOTONAMI_UNDER_ASAN 1
+#endif
+#endif
+
+#if !defined(KOTONAMI_UNDER_ASAN)
 // Reading, restoring and writing keep a few copies of the text at most.
-// (AddressSanitizer's own bookkeeping would swamp the measure.)
 TEST_F(CliTest, PeakMemoryStaysWithinAFewTimesTheInput) {
   const std::size_t size = 32 << 20;
   std::string text;

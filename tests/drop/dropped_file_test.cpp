@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Bytes.h"
 #include "RestoreText.h"
 
 namespace kotonami {
@@ -24,18 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char cell[4];
-  for (const unsigned char byte : bytes) {
-    std::snprintf(cell, sizeof cell, "%02X ", byte);
-    out += cell;
-  }
-  return out;
-}
-
 std::string Hex(const std::optional<std::string>& bytes) {
-  return bytes ? Hex(*bytes) : "(could not open)";
+  return bytes ? testing::Hex(*bytes) : "(could not open)";
 }
 
 // `count` bytes of 7-bit text without CR, LF, NUL or 0x1A, varied so that a

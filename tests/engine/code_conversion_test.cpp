@@ -1,11 +1,12 @@
 // Both conversions between Shift_JIS and JIS X 0208, over every code and
 // every byte pair, against the system's iconv and the textbook formula.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "Iconv.h"
 #include "JisByteExtraction.h"
 #include "ShiftJisOutput.h"
 
@@ -26,34 +27,17 @@ SjisCode ReferenceJisToSjis(int row, int cell) {
 }
 
 // The system's own converter, where it knows the character.
-class IconvOracle {
- public:
-  IconvOracle() : cd_(iconv_open("SHIFT_JIS", "ISO-2022-JP")) {}
-  ~IconvOracle() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-  }
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  std::optional<SjisCode> Convert(std::uint8_t row, std::uint8_t cell) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char in[] = {0x1B, '$', 'B', static_cast<char>(row), static_cast<char>(cell), 0x1B, '(', 'B'};
-    char out[8];
-    char* inp = in;
-    char* outp = out;
-    std::size_t inLeft = sizeof in, outLeft = sizeof out;
-    if (iconv(cd_, &inp, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1) ||
-        outp - out != 2) {
-      return std::nullopt;
-    }
-    return SjisCode{static_cast<std::uint8_t>(out[0]), static_cast<std::uint8_t>(out[1])};
-  }
-
- private:
-  iconv_t cd_;
-};
+std::optional<SjisCode> IconvShiftJis(testing::Iconv& iconv, std::uint8_t row,
+                                      std::uint8_t cell) {
+  const char jis[] = {0x1B, '$', 'B', static_cast<char>(row), static_cast<char>(cell),
+                      0x1B, '(', 'B'};
+  const std::optional<std::string> sjis = iconv.Convert(std::string_view(jis, sizeof jis));
+  if (!sjis || sjis->size() != 2) return std::nullopt;
+  return SjisCode{static_cast<std::uint8_t>((*sjis)[0]), static_cast<std::uint8_t>((*sjis)[1])};
+}
 
 TEST(CodeConversion, EveryJisX0208CodeBothWays) {
-  IconvOracle oracle;
+  testing::Iconv oracle("SHIFT_JIS", "ISO-2022-JP");
   ASSERT_TRUE(oracle.ok());
   int checkedAgainstIconv = 0;
   for (int row = 0x21; row <= 0x7E; ++row) {
@@ -64,7 +48,7 @@ TEST(CodeConversion, EveryJisX0208CodeBothWays) {
       ASSERT_EQ(sjis, ReferenceJisToSjis(row, cell)) << std::hex << row << " " << cell;
       ASSERT_EQ(SjisToJis(sjis.lead, sjis.trail), (JisCode{r, c}))
           << std::hex << row << " " << cell;
-      if (const auto expected = oracle.Convert(r, c)) {
+      if (const auto expected = IconvShiftJis(oracle, r, c)) {
         ASSERT_EQ(sjis, *expected) << std::hex << row << " " << cell;
         ++checkedAgainstIconv;
       }

@@ -1,7 +1,7 @@
 // Every stage, and RestoreText as a whole, against the plain byte-at-a-time
 // engine in reference/: random texts of every kind of damage (fixed seed), cut
-// at every length, so that runs end on and around every word boundary of the
-// stages that skip or copy eight bytes at a time. Whole buffers are compared,
+// at every length, so that runs end on and around every block boundary of the
+// loops that take sixteen or sixty-four bytes at a time. Whole buffers are compared,
 // junk after the written part included.
 #include <gtest/gtest.h>
 
@@ -16,114 +16,18 @@
 #include "JisByteExtraction.h"
 #include "RestoreText.h"
 #include "ShiftJisOutput.h"
-#include "bytes.h"
+#include "Bytes.h"
+#include "TextMaker.h"
 #include "reference/ReferenceEngine.h"
 
 namespace kotonami {
 namespace {
 
+using testing::ByteRange;
 using testing::Hex;
+using testing::TextMaker;
 using testing::kJunk;
 using testing::U8;
-
-// Texts of every kind, or only their 7-bit bytes: JIS text has no byte of
-// 0x80 or more, and half-width exclusive mode takes such text by a path of
-// its own, which stops at nothing but escape sequences.
-enum class Bytes { Any, SevenBit };
-
-class TextMaker {
- public:
-  explicit TextMaker(std::uint32_t seed, Bytes bytes = Bytes::Any)
-      : random_(seed), bytes_(bytes) {}
-
-  unsigned Below(unsigned n) { return static_cast<unsigned>(random_() % n); }
-
-  // A text of about `size` bytes made of pieces of every kind of damage,
-  // and of the bytes around them that the stages must treat alike. 7-bit
-  // texts are the same pieces without their bytes of 0x80 or more.
-  std::string Text(std::size_t size) {
-    std::string text;
-    while (text.size() < size) {
-      AddPiece(text);
-      if (bytes_ == Bytes::SevenBit) {
-        std::erase_if(text, [](char byte) { return static_cast<std::uint8_t>(byte) >= 0x80; });
-      }
-    }
-    return text;
-  }
-
- private:
-  static constexpr std::string_view kPieces[] = {
-      "=?ISO-2022-JP?B?", "=?iso-2022-jp?B?", "=?Iso-2022-jp?B?", "?=", "=", "?",
-      "\x1B$B", "\x1B$J", "\x1B(J", "\x1B(@", "\x1B(B", "\x1B$@", "\x1B(I", "\x1B",
-      "^[$B", "^[$J", "^[(J", "^[(@", "^[(B", "^[$@", "^[", "^", "$B", "(B",
-      " ", "\r\n", "\t", "Subject: ", "meeting 10:30", "\x7F", "\x80", "\xFF",
-      "\x82\xA0", "\x88\x9F", "\x82\r\n\xA0", "\xB1\xB2", "\xE0", "\x82"};
-
-  std::string JisRun(unsigned characters) {
-    std::string run;
-    for (unsigned i = 0; i < characters; ++i) {
-      run += static_cast<char>(Below(3) ? 0x24 + Below(2) : 0x21 + Below(94));
-      run += static_cast<char>(0x21 + Below(94));
-    }
-    return run;
-  }
-
-  static std::string Base64(std::string_view bytes) {
-    static constexpr char kDigits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-      std::uint32_t group = std::uint8_t(bytes[i]) << 16;
-      if (i + 1 < bytes.size()) group |= std::uint8_t(bytes[i + 1]) << 8;
-      if (i + 2 < bytes.size()) group |= std::uint8_t(bytes[i + 2]);
-      out += kDigits[group >> 18];
-      out += kDigits[(group >> 12) & 63];
-      out += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
-      out += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
-    }
-    return out;
-  }
-
-  void AddPiece(std::string& text) {
-    switch (Below(10)) {
-      case 0:  // a real encoded word, now and then folded or cut short
-      {
-        std::string digits = Base64("\x1B$B" + JisRun(1 + Below(20)) + "\x1B(B");
-        if (Below(4) == 0) digits.insert(Below(digits.size() + 1), Below(2) ? "\r\n " : "!");
-        text += Below(2) ? "=?ISO-2022-JP?B?" : "=?iso-2022-jp?B?";
-        text += digits;
-        if (Below(8)) text += "?=";
-        break;
-      }
-      case 1:  // JIS with its escapes, lost or as the caret form
-      {
-        const std::string_view escape = Below(3) == 0 ? "" : Below(2) ? "\x1B" : "^[";
-        text += std::string(escape) + "$B" + JisRun(Below(30)) + std::string(escape) + "(B";
-        break;
-      }
-      case 2:  // Shift_JIS, now and then split by a line break
-        for (unsigned i = Below(30); i > 0; --i) {
-          text += static_cast<char>(Below(2) ? 0x82 : 0x81 + Below(31));
-          if (Below(10) == 0) text += "\r\n";
-          text += static_cast<char>(0x40 + Below(0xBD));
-        }
-        break;
-      case 3:  // any bytes at all
-        for (unsigned i = Below(20); i > 0; --i) text += static_cast<char>(Below(256));
-        break;
-      case 4:  // a long run of one byte
-        text.append(Below(40), static_cast<char>(Below(256)));
-        break;
-      default:
-        text += kPieces[Below(std::size(kPieces))];
-        break;
-    }
-  }
-
-  std::mt19937 random_;
-  Bytes bytes_;
-};
 
 // Hex dumps only on failure: building them for every call would dominate.
 ::testing::AssertionResult SameBytes(const std::uint8_t* got, const std::uint8_t* want,
@@ -139,7 +43,7 @@ constexpr std::size_t kTextSize = 160;
 
 // Calls `check` with every prefix of kTexts random texts.
 template <typename Check>
-void ForEveryPrefix(Check check, Bytes bytes = Bytes::Any) {
+void ForEveryPrefix(Check check, ByteRange bytes = ByteRange::Any) {
   TextMaker maker(kSeed, bytes);
   for (int t = 0; t < kTexts; ++t) {
     const std::string text = maker.Text(kTextSize);
@@ -198,7 +102,7 @@ void CheckExtraction(std::string_view text) {
 TEST(Differential, ExtractJisBytes) { ForEveryPrefix(CheckExtraction); }
 
 TEST(Differential, ExtractJisBytesFromSevenBitTexts) {
-  ForEveryPrefix(CheckExtraction, Bytes::SevenBit);
+  ForEveryPrefix(CheckExtraction, ByteRange::SevenBit);
 }
 
 TEST(Differential, AlignPairsAndWriteShiftJis) {
@@ -228,15 +132,15 @@ void CheckRestoreText(std::string_view text) {
     ASSERT_TRUE(SameBytes(U8(got), U8(want), got.size()))
         << halfWidthExclusive << " in " << Hex(text);
     // The variant that reports where the text ends gives the same result.
-    std::size_t length = 0;
-    ASSERT_EQ(RestoreText(text, halfWidthExclusive, length), got) << Hex(text);
-    ASSERT_EQ(length, std::min(text.find('\0'), text.size())) << Hex(text);
+    const MeasuredRestore measured = RestoreTextMeasured(text, halfWidthExclusive);
+    ASSERT_EQ(measured.result, got) << Hex(text);
+    ASSERT_EQ(measured.textLength, std::min(text.find('\0'), text.size())) << Hex(text);
   }
 }
 
 TEST(Differential, RestoreText) { ForEveryPrefix(CheckRestoreText); }
 
-TEST(Differential, RestoreSevenBitTexts) { ForEveryPrefix(CheckRestoreText, Bytes::SevenBit); }
+TEST(Differential, RestoreSevenBitTexts) { ForEveryPrefix(CheckRestoreText, ByteRange::SevenBit); }
 
 // The stages convert through tables made from SjisToJis and JisToSjis;
 // every pair of bytes must come out as the functions give it.
@@ -349,14 +253,14 @@ TEST(Differential, TextsCutByNul) {
 // Longer texts, so that runs far longer than a word go through every stage,
 // and votes are counted in many parts.
 TEST(Differential, LongTexts) {
-  for (Bytes bytes : {Bytes::Any, Bytes::SevenBit}) {
+  for (ByteRange bytes : {ByteRange::Any, ByteRange::SevenBit}) {
     TextMaker maker(kSeed + 1, bytes);
     for (int t = 0; t < 20; ++t) {
       const std::string text = maker.Text(20000 + maker.Below(20000));
       for (bool halfWidthExclusive : {true, false}) {
         ASSERT_EQ(RestoreText(text, halfWidthExclusive),
                   reference::RestoreText(text, halfWidthExclusive))
-            << (bytes == Bytes::SevenBit ? "7-bit " : "") << "text " << t
+            << (bytes == ByteRange::SevenBit ? "7-bit " : "") << "text " << t
             << (halfWidthExclusive ? " (half-width exclusive)" : "");
         std::vector<std::uint8_t> want(text.size() + 2), got(text.size() + 2);
         const std::size_t n =
@@ -367,7 +271,7 @@ TEST(Differential, LongTexts) {
             ExtractJisRun(U8(text), text.size(), textLength, halfWidthExclusive, state, got.data());
         ASSERT_EQ(run.length, n);
         ASSERT_EQ(run.votes, reference::Votes(want.data(), n + 1))
-            << (bytes == Bytes::SevenBit ? "7-bit " : "") << "text " << t;
+            << (bytes == ByteRange::SevenBit ? "7-bit " : "") << "text " << t;
       }
     }
   }

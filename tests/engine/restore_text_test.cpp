@@ -4,13 +4,15 @@
 
 #include <string>
 
-#include "bytes.h"
+#include "Bytes.h"
+#include "Iconv.h"
 
 namespace kotonami {
 namespace {
 
 using namespace std::string_literals;
 using testing::Hex;
+using testing::ShiftJis;
 
 struct Case {
   const char* name;
@@ -19,14 +21,14 @@ struct Case {
   std::string want;
 };
 
-// Expected Shift_JIS from `iconv -t SHIFT_JIS`; the Base64 payloads from
+// Expected Shift_JIS from the system's iconv; the Base64 payloads from
 // `printf '\x1b$B...\x1b(B' | base64`.
 TEST(RestoreText, EndToEnd) {
-  const std::string toiu = "\x82\xC6\x82\xA2\x82\xA4";                  // という
-  const std::string konnichiwa = "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD";  // こんにちは
+  const std::string toiu = ShiftJis("という");
+  const std::string konnichiwa = ShiftJis("こんにちは");
   const Case cases[] = {
-      {"empty", "", true, ""},
-      {"empty", "", false, ""},
+      {"empty, half-width exclusive", "", true, ""},
+      {"empty, Shift_JIS mode", "", false, ""},
       {"encoded word", "=?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=", true, toiu},
       {"encoded word, Shift_JIS mode", "=?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=", false, ""},
       {"header line", "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=", true, toiu},
@@ -42,7 +44,7 @@ TEST(RestoreText, EndToEnd) {
       // Characters of a decoded word come out once, not again from the
       // input bytes behind the decoded text.
       {"word then Shift_JIS", "=?ISO-2022-JP?B?GyRCJCIbKEI=?= \x82\xA0\x82\xA2", false,
-       "\x82\xA0\x82\xA2"},
+       ShiftJis("あい")},
       {"lead byte with no trail byte", "\x82\xA0\x82\r\n", false, "\x82\xA0"},
       {"NUL ends the text", "\x82\xA0\0\x82\xA2"s, false, "\x82\xA0"},
       // The closing step adds the final 0xE0 as a cell byte: (0x21, 0xE0)
@@ -105,10 +107,9 @@ TEST(RestoreText, ReportsWhereTheTextEnds) {
   for (const auto& c : cases) {
     for (bool halfWidthExclusive : {true, false}) {
       SCOPED_TRACE(Hex(c.text.substr(0, 64)) + (halfWidthExclusive ? " -x" : ""));
-      std::size_t length = 12345;
-      const std::string got = RestoreText(c.text, halfWidthExclusive, length);
-      EXPECT_EQ(length, c.length);
-      EXPECT_EQ(Hex(got), Hex(RestoreText(c.text, halfWidthExclusive)));
+      const MeasuredRestore got = RestoreTextMeasured(c.text, halfWidthExclusive);
+      EXPECT_EQ(got.textLength, c.length);
+      EXPECT_EQ(Hex(got.result), Hex(RestoreText(c.text, halfWidthExclusive)));
     }
   }
 }

@@ -1,8 +1,9 @@
-// Small helpers shared by the engine tests: byte views and hex dumps.
+// Byte views and hex dumps for tests: most inputs are not printable, so
+// failures print bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -16,17 +17,8 @@ inline std::string Bytes(const std::uint8_t* data, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-// "1B 24 42" — failures print bytes, since most inputs are not printable.
-inline std::string Hex(std::string_view bytes) {
-  std::string out;
-  char digits[4];
-  for (unsigned char byte : bytes) {
-    std::snprintf(digits, sizeof digits, "%02X ", byte);
-    out += digits;
-  }
-  if (!out.empty()) out.pop_back();
-  return "[" + out + "]";
-}
+// "1B 24 42"; the empty string for no bytes.
+std::string Hex(std::string_view bytes);
 
 // Output buffers are filled with this before each call, so that a stage
 // that leaves a byte unwritten, or writes past its end, shows.

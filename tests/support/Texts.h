@@ -1,6 +1,6 @@
 // Texts of each kind of damage the filter repairs, made to any length from a
-// fixed seed, so that the benchmark and the side-by-side comparison with other
-// filters time exactly the same bytes.
+// fixed seed, so that the benchmark, the side-by-side comparison with other
+// filters and the tests work on exactly the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kotonami::bench {
+namespace kotonami::texts {
 
 // A small deterministic generator (splitmix64): the same seed gives the same
 // text with every compiler and standard library.
@@ -219,4 +219,4 @@ inline constexpr Kind kKinds[] = {
     {"random", RandomBytes, 5, false},
 };
 
-}  // namespace kotonami::bench
+}  // namespace kotonami::texts
