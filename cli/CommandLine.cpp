@@ -2,26 +2,82 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <charconv>
+#include <utility>
+#include <vector>
+
+#include "Quoting.h"
+
 namespace kotonami::cli {
 namespace {
 
 // Long-only options get values outside the byte range, so a stray value in
 // optopt is never taken for a short option letter.
-enum LongOnly : int { kUtf8 = 0x100, kHelp, kVersion };
+enum LongOnly : int { kUtf8 = 0x100, kSjis, kMaxInput, kVersion };
 
-constexpr char kShortOptions[] = "x";
+// "-" first: arguments come back in the order given, FILE as option 1, so
+// the argument a call reads is the one optind named before it. ":" next: a
+// missing argument comes back as ':', not as an unknown option.
+constexpr char kShortOptions[] = "-:hx";
 constexpr option kLongOptions[] = {
     {"half-width-exclusive", no_argument, nullptr, 'x'},
     {"utf8", no_argument, nullptr, kUtf8},
-    {"help", no_argument, nullptr, kHelp},
+    {"sjis", no_argument, nullptr, kSjis},
+    {"max-input", required_argument, nullptr, kMaxInput},
+    {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
-// The argument getopt_long has just refused, as the user wrote it.
-std::string RefusedOption(char** argv) {
-  if (optopt > 0 && optopt < 0x100) return std::string{'-', char(optopt)};
-  return argv[optind - 1];
+// The power of two that a size's suffix stands for; -1 for none we know.
+int SuffixShift(std::string_view suffix) {
+  if (suffix.empty()) return 0;
+  if (suffix.size() > 1) return -1;
+  switch (suffix[0]) {
+    case 'K': case 'k': return 10;
+    case 'M': case 'm': return 20;
+    case 'G': case 'g': return 30;
+    default: return -1;
+  }
+}
+
+std::string Quoted(std::string_view argument) { return ShellQuote(argument, Quotes::Always); }
+
+// The long options whose names start with what was written before any "=".
+std::vector<std::string_view> LongOptionsStartingWith(std::string_view written) {
+  const std::string_view name = written.substr(2, written.find('=') - 2);
+  std::vector<std::string_view> matches;
+  for (const option& o : kLongOptions) {
+    if (o.name != nullptr && std::string_view(o.name).starts_with(name)) matches.push_back(o.name);
+  }
+  return matches;
+}
+
+// What was wrong with `argument`, the word getopt_long refused, named as the
+// user wrote it. `letter` is getopt's optopt: the short option refused, or
+// for a long one its value when it exists.
+std::string Refusal(std::string_view argument, int letter) {
+  if (argument.starts_with("--")) {
+    const std::vector<std::string_view> matches = LongOptionsStartingWith(argument);
+    if (letter != 0 && argument.find('=') != std::string_view::npos) {
+      return "invalid option " + Quoted(argument) + ": it takes no argument";
+    }
+    if (matches.size() > 1) {
+      std::string could = "invalid option " + Quoted(argument) + ": it could be";
+      for (std::string_view name : matches) could += " --" + std::string(name);
+      return could;
+    }
+    return "invalid option " + Quoted(argument);
+  }
+  const std::string option{'-', char(letter)};
+  if (argument == option) return "invalid option " + Quoted(option);
+  return "invalid option character " + Quoted({option.data() + 1, 1}) + " in " + Quoted(argument);
+}
+
+// `argument` is the option as written, up to any "=": "--max-input", "--max".
+std::string MissingArgument(std::string_view argument) {
+  return "option " + Quoted(argument.substr(0, argument.find('='))) + " requires an argument";
 }
 
 Options BadUse(std::string problem) {
@@ -35,35 +91,81 @@ Options BadUse(std::string problem) {
 
 Options ParseCommandLine(int argc, char** argv) {
   Options options;
+  std::vector<std::string> files;
   opterr = 0;  // the messages are ours, prefixed with the program's name
   optind = 0;  // glibc: start afresh
-  for (int c; (c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1;) {
+  for (;;) {
+    const int at = std::max(optind, 1);  // the argument this call reads
+    const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    if (c == -1) break;
     switch (c) {
+      case 1: files.emplace_back(optarg); break;
       case 'x': options.HalfWidthExclusive = true; break;
-      case kUtf8: options.utf8 = true; break;
-      case kHelp: options.command = Command::Help; break;
+      case 'h': options.command = Command::Help; break;
+      case kUtf8: options.encoding = Encoding::Utf8; break;
+      case kSjis: options.encoding = Encoding::ShiftJis; break;
       case kVersion: options.command = Command::Version; break;
-      default: return BadUse("invalid option '" + RefusedOption(argv) + "'");
+      case kMaxInput: {
+        const std::optional<std::uint64_t> size = ParseSize(optarg);
+        if (!size) {
+          return BadUse("invalid size " + Quoted(optarg) +
+                        " for --max-input: a number of bytes, with an optional K, M or G");
+        }
+        options.maxInput = *size;
+        break;
+      }
+      case ':': return BadUse(MissingArgument(argv[at]));
+      default: return BadUse(Refusal(argv[at], optopt));
     }
   }
   if (options.command != Command::Restore) return options;
-  if (argc - optind > 1) return BadUse("more than one FILE given");
-  if (argc - optind == 1) options.file = argv[optind];
+  for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);  // after "--"
+  if (files.size() > 1) return BadUse("more than one FILE given");
+  if (files.size() == 1) options.file = files.front();
   return options;
 }
 
+std::optional<std::uint64_t> ParseSize(std::string_view text) {
+  std::uint64_t number = 0;
+  const char* end = text.data() + text.size();
+  const auto [rest, error] = std::from_chars(text.data(), end, number);
+  if (error != std::errc()) return std::nullopt;  // no digits, or too many
+  const int shift = SuffixShift({rest, static_cast<std::size_t>(end - rest)});
+  if (shift < 0) return std::nullopt;
+  if (number > (UINT64_MAX >> shift)) return std::nullopt;
+  return number << shift;
+}
+
+std::string FormatSize(std::uint64_t bytes) {
+  for (const auto& [shift, suffix] : {std::pair{30, 'G'}, {20, 'M'}, {10, 'K'}}) {
+    const std::uint64_t unit = std::uint64_t{1} << shift;
+    if (bytes != 0 && bytes % unit == 0) return std::to_string(bytes >> shift) + suffix;
+  }
+  return std::to_string(bytes);
+}
+
 std::string_view Usage() {
-  return R"(Usage: kotonami-cli [-x|--half-width-exclusive] [--utf8] [FILE]
+  return R"(Usage: kotonami-cli [OPTION]... [FILE]
 Restores the Japanese characters of garbled mail text read from FILE (or from
-standard input when FILE is absent or "-") and writes them to standard output
-in Shift_JIS, with nothing added.
+standard input when FILE is absent or "-"). Into a pipe or a file it writes
+them in Shift_JIS, with nothing added; to a terminal, in UTF-8.
 
   -x, --half-width-exclusive  take the characters from the 7-bit JIS bytes of
-                              the text ("半角排他モード"); without it, from its
+                              the text ("半角排他モード"), for MIME encoded
+                              words and JIS text; without it, from its
                               Shift_JIS two-byte characters
-      --utf8                  write the result in UTF-8, with a line break
-      --help                  print this help and exit
+      --utf8                  write UTF-8 and a line break, also into a pipe
+                              or a file
+      --sjis                  write the Shift_JIS bytes, also to a terminal
+      --max-input=SIZE        refuse an input longer than SIZE bytes; SIZE may
+                              end in K, M or G (powers of 1024); default 4G
+  -h, --help                  print this help and exit
       --version               print the version and exit
+
+The text ends at its first NUL byte. Exit status: 0 when the text was
+restored (also when nothing was found in it), 1 when writing fails or memory
+runs out, 2 for a bad option, an input that cannot be read, or one longer
+than --max-input allows.
 
 Examples:
   A mail header whose ISO-2022-JP encoded word was never decoded:
@@ -75,6 +177,8 @@ Examples:
     kotonami-cli mail-body.txt > restored.txt
 )";
 }
+
+std::string_view TryHelpLine() { return "Try 'kotonami-cli --help' for more information.\n"; }
 
 std::string_view VersionLine() { return "kotonami-cli " KOTONAMI_VERSION "\n"; }
 

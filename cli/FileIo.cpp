@@ -1,3 +1,4 @@
+// The Linux side of the filter's input and output.
 #include "FileIo.h"
 
 #include <fcntl.h>
@@ -9,9 +10,26 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
 #include <utility>
 
 namespace kotonami::cli {
+
+// Hands pages to an Input, which releases them.
+class InputPages {
+ public:
+  static Input Keep(char* pages, std::size_t pagesLength, std::size_t start, std::size_t length) {
+    Input input;
+    input.pages_ = pages;
+    input.pagesLength_ = pagesLength;
+    input.start_ = start;
+    input.length_ = length;
+    return input;
+  }
+};
+
 namespace {
 
 constexpr std::size_t kFirstChunk = 64 * 1024;
@@ -20,17 +38,188 @@ constexpr std::size_t kFirstChunk = 64 * 1024;
 // mapping saves the copy out of the page cache and the faults of a buffer.
 constexpr std::size_t kSmallestMapped = 1024 * 1024;
 
-// Room for a regular file whole plus one byte, so the read that finds its end
-// needs no more room; a pipe grows from a small start.
-std::size_t InitialCapacity(int fd) {
+// A mapped text's pages are entered this many bytes at a time, just ahead of
+// the search for its end: in bulk, which costs far fewer faults than one page
+// at a time, yet never much past a NUL that ends the text early.
+constexpr std::size_t kEnteredAtOnce = 4 << 20;
+
+// Read pages this large ask for transparent huge pages: fewer faults.
+constexpr std::size_t kHugePagesFrom = 4 << 20;
+
+// Where the bytes after a NUL are read to, to be dropped.
+constexpr std::size_t kSpillSize = 1 << 20;
+
+std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+std::size_t RoundUpToPages(std::size_t bytes) {
+  const std::size_t page = PageSize();
+  return (bytes + page - 1) / page * page;
+}
+
+Input Failed(int error) {
+  Input input;
+  input.error = error;
+  return input;
+}
+
+Input TooLong() {
+  Input input;
+  input.tooLong = true;
+  return input;
+}
+
+// Anonymous pages that grow by moving their page tables (mremap), never
+// their bytes: reading a pipe costs the input's own size, not the two copies
+// that a doubling buffer holds while it grows. Pages not yet written cost
+// nothing.
+class GrowingPages {
+ public:
+  explicit GrowingPages(std::size_t capacity) : capacity_(RoundUpToPages(capacity)) {
+    void* pages = mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                       -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    base_ = static_cast<char*>(pages);
+    AdviseHugePages();
+  }
+  ~GrowingPages() {
+    if (base_ != nullptr) munmap(base_, capacity_);
+  }
+  GrowingPages(const GrowingPages&) = delete;
+  GrowingPages& operator=(const GrowingPages&) = delete;
+
+  char* data() const { return base_; }
+  std::size_t capacity() const { return capacity_; }
+
+  // Doubles the capacity; the bytes keep their offsets, maybe not their address.
+  void Grow() {
+    const std::size_t grown = 2 * capacity_;
+    void* pages = mremap(base_, capacity_, grown, MREMAP_MAYMOVE);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    base_ = static_cast<char*>(pages);
+    capacity_ = grown;
+    AdviseHugePages();
+  }
+
+  // The first `length` bytes, handed to an Input.
+  Input Release(std::size_t length) {
+    return InputPages::Keep(std::exchange(base_, nullptr), capacity_, 0, length);
+  }
+
+ private:
+  void AdviseHugePages() {
+    if (capacity_ >= kHugePagesFrom) madvise(base_, capacity_, MADV_HUGEPAGE);
+  }
+
+  char* base_ = nullptr;
+  std::size_t capacity_;
+};
+
+// Room for the rest of a regular file plus one byte, so the read that finds
+// its end needs no more room; a pipe's pages grow from a small start.
+std::size_t InitialCapacity(int fd, std::uint64_t maxInput) {
   struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    return static_cast<std::size_t>(info.st_size) + 1;
+  const off_t offset = lseek(fd, 0, SEEK_CUR);
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && offset >= 0 && info.st_size > offset) {
+    const auto rest = static_cast<std::uint64_t>(info.st_size - offset);
+    return static_cast<std::size_t>(std::min(rest, maxInput) + 1);
   }
   return kFirstChunk;
 }
 
-const char* shrunkMessage = nullptr;
+// How much one read may ask for: at most one byte past the limit, the byte
+// that tells it was passed.
+std::size_t ReadBudget(std::uint64_t maxInput, std::uint64_t total, std::size_t room) {
+  const std::uint64_t left = maxInput - total;  // total has not passed maxInput
+  return left >= room ? room : static_cast<std::size_t>(left) + 1;
+}
+
+// Reads fd to its end, keeping the bytes up to and including the first NUL.
+Input ReadAll(int fd, std::uint64_t maxInput) {
+  GrowingPages pages(InitialCapacity(fd, maxInput));
+  std::unique_ptr<char[]> spill;
+  std::size_t kept = 0;
+  bool ended = false;  // the NUL is kept: what follows is dropped
+  std::uint64_t total = 0;
+  for (;;) {
+    if (!ended && kept == pages.capacity()) pages.Grow();
+    if (ended && !spill) spill = std::make_unique_for_overwrite<char[]>(kSpillSize);
+    char* target = ended ? spill.get() : pages.data() + kept;
+    const std::size_t room = ended ? kSpillSize : pages.capacity() - kept;
+    const ssize_t n = read(fd, target, ReadBudget(maxInput, total, room));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Failed(errno);
+    }
+    total += static_cast<std::size_t>(n);
+    if (total > maxInput) return TooLong();
+    if (ended) continue;
+    const void* nul = std::memchr(target, 0, static_cast<std::size_t>(n));
+    ended = nul != nullptr;
+    kept += ended ? static_cast<std::size_t>(static_cast<const char*>(nul) - target) + 1
+                  : static_cast<std::size_t>(n);
+  }
+  return pages.Release(kept);
+}
+
+// Enters the mapped pages that hold `bytes` at once; where the kernel cannot
+// (before Linux 5.14), they are entered as they are read.
+void EnterPages(const char* bytes, std::size_t length) {
+  const auto start = reinterpret_cast<std::uintptr_t>(bytes);
+  const std::uintptr_t first = start / PageSize() * PageSize();
+  madvise(reinterpret_cast<void*>(first), start + length - first, MADV_POPULATE_READ);
+}
+
+// The length of a mapped text: up to and including its first NUL, or all.
+std::size_t MappedTextLength(const char* bytes, std::size_t length) {
+  for (std::size_t at = 0; at < length; at += kEnteredAtOnce) {
+    const std::size_t n = std::min(kEnteredAtOnce, length - at);
+    EnterPages(bytes + at, n);
+    if (const void* nul = std::memchr(bytes + at, 0, n)) {
+      return static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) + 1;
+    }
+  }
+  return length;
+}
+
+// Maps a large regular file from where its offset stands and leaves the
+// offset at its end. Nothing when the input is better read: not a regular
+// file, a small one, or one the system will not map.
+std::optional<Input> MapFromOffset(int fd, std::uint64_t maxInput) {
+  struct stat info;
+  const off_t offset = lseek(fd, 0, SEEK_CUR);
+  if (offset < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_size - offset < static_cast<off_t>(kSmallestMapped)) {
+    return std::nullopt;
+  }
+  const auto rest = static_cast<std::uint64_t>(info.st_size - offset);
+  if (rest > maxInput) return TooLong();
+  // A mapping starts on a page; the text starts `skip` bytes into it.
+  const off_t firstPage = offset / static_cast<off_t>(PageSize()) * static_cast<off_t>(PageSize());
+  const auto skip = static_cast<std::size_t>(offset - firstPage);
+  const std::size_t length = skip + static_cast<std::size_t>(rest);
+  void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, firstPage);
+  if (map == MAP_FAILED) return std::nullopt;
+  auto* pages = static_cast<char*>(map);
+  const std::size_t text = MappedTextLength(pages + skip, length - skip);
+  lseek(fd, info.st_size, SEEK_SET);  // all of it is taken, as a read to the end would
+  return InputPages::Keep(pages, length, skip, text);
+}
+
+Input MapOrRead(int fd, std::uint64_t maxInput) {
+  std::optional<Input> mapped = MapFromOffset(fd, maxInput);
+  return mapped ? std::move(*mapped) : ReadAll(fd, maxInput);
+}
+
+// A file the filter opened, closed when it is done with it.
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+const char* shrunkMessage = "";
 int shrunkExitCode = 1;
 
 void OnShrunkInput(int) {
@@ -44,85 +233,41 @@ void OnShrunkInput(int) {
 
 Input::Input(Input&& other) noexcept
     : error(other.error),
-      read_(std::move(other.read_)),
-      mapped_(std::exchange(other.mapped_, nullptr)),
-      mappedLength_(std::exchange(other.mappedLength_, 0)) {}
+      tooLong(other.tooLong),
+      pages_(std::exchange(other.pages_, nullptr)),
+      pagesLength_(std::exchange(other.pagesLength_, 0)),
+      start_(std::exchange(other.start_, 0)),
+      length_(std::exchange(other.length_, 0)) {}
 
 Input& Input::operator=(Input&& other) noexcept {
   if (this != &other) {
-    if (mapped_ != nullptr) munmap(const_cast<char*>(mapped_), mappedLength_);
+    if (pages_ != nullptr) munmap(pages_, pagesLength_);
     error = other.error;
-    read_ = std::move(other.read_);
-    mapped_ = std::exchange(other.mapped_, nullptr);
-    mappedLength_ = std::exchange(other.mappedLength_, 0);
+    tooLong = other.tooLong;
+    pages_ = std::exchange(other.pages_, nullptr);
+    pagesLength_ = std::exchange(other.pagesLength_, 0);
+    start_ = std::exchange(other.start_, 0);
+    length_ = std::exchange(other.length_, 0);
   }
   return *this;
 }
 
 Input::~Input() {
-  if (mapped_ != nullptr) munmap(const_cast<char*>(mapped_), mappedLength_);
+  if (pages_ != nullptr) munmap(pages_, pagesLength_);
 }
 
-std::string_view Input::bytes() const {
-  if (mapped_ != nullptr) return {mapped_, mappedLength_};
-  return read_;
+Input ReadInput(const std::string& file, std::uint64_t maxInput) {
+  if (file == "-") return MapOrRead(STDIN_FILENO, maxInput);
+  const FileDescriptor fd{open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (fd.fd < 0) return Failed(errno);
+  return MapOrRead(fd.fd, maxInput);  // a mapping stays valid without the descriptor
 }
 
-// Reads fd to its end. The buffer doubles when full, so the whole read is
-// linear in the input and holds at most twice its size.
-Input ReadAll(int fd) {
-  Input input;
-  std::string& bytes = input.read_;
-  bytes.resize(InitialCapacity(fd));
-  std::size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(std::max(kFirstChunk, 2 * used));
-    const ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
-    if (n > 0) {
-      used += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      input.error = errno;
-      break;
-    }
-  }
-  bytes.resize(used);
-  bytes.shrink_to_fit();
-  return input;
-}
-
-// Maps a large regular file whole, its pages entered at once (they are all
-// read, in order); reads anything else, and whatever mmap refuses.
-Input MapOrRead(int fd) {
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      info.st_size < static_cast<off_t>(kSmallestMapped)) {
-    return ReadAll(fd);
-  }
-  const auto length = static_cast<std::size_t>(info.st_size);
-  void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  if (map == MAP_FAILED) return ReadAll(fd);
-  Input input;
-  input.mapped_ = static_cast<const char*>(map);
-  input.mappedLength_ = length;
-  return input;
-}
-
-Input ReadInput(const std::string& file) {
-  if (file == "-") return MapOrRead(STDIN_FILENO);
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Input failed;
-    failed.error = errno;
-    return failed;
-  }
-  Input input = MapOrRead(fd);
-  close(fd);  // a mapping stays valid without the descriptor
-  return input;
-}
-
-void InstallShrunkInputHandler(const char* message, int exitCode) {
+void PrepareProcess(const char* message, int exitCode) {
+  // A closed pipe must show as a failed write, not end the program silently.
+  std::signal(SIGPIPE, SIG_IGN);
+  // A mapped input file that is cut short while the filter reads it raises
+  // SIGBUS when its lost pages are read.
   shrunkMessage = message;
   shrunkExitCode = exitCode;
   struct sigaction action {};
@@ -130,6 +275,8 @@ void InstallShrunkInputHandler(const char* message, int exitCode) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGBUS, &action, nullptr);
 }
+
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -1,15 +1,23 @@
-// Whole-file input and checked output on file descriptors.
+// The filter's dealings with the system: reading its input whole, checked
+// output, and the process set-up around them. Everything that differs from
+// one system to another sits behind this header.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kotonami::cli {
 
-// The input's bytes: a large regular file mapped read-only, anything else
-// (pipes, terminals, small files, files that cannot be mapped) read into a
-// string. Move-only; a mapping is released with the Input.
+inline constexpr int kStandardOutput = 1;
+
+// The input's text: its bytes up to and including its first NUL, or all of
+// them. What follows a NUL is read (the input is consumed whole, as any
+// filter does) but not kept, since the text ends there. The bytes live in
+// pages of their own: a regular file is mapped from where its offset
+// stands, anything else is read into pages that grow without being copied.
+// Move-only; the pages are released with the Input.
 class Input {
  public:
   Input() = default;
@@ -17,25 +25,33 @@ class Input {
   Input& operator=(Input&& other) noexcept;
   ~Input();
 
-  std::string_view bytes() const;
-  int error = 0;  // errno of the failed open or read; 0 when all was read
+  std::string_view bytes() const { return {pages_ + start_, length_}; }
+  int error = 0;         // errno of the failed open or read; 0 when all was read
+  bool tooLong = false;  // the input passed the limit; nothing is kept
 
  private:
-  friend Input ReadAll(int fd);
-  friend Input MapOrRead(int fd);
-  std::string read_;
-  const char* mapped_ = nullptr;
-  std::size_t mappedLength_ = 0;
+  friend class InputPages;
+  char* pages_ = nullptr;
+  std::size_t pagesLength_ = 0;
+  std::size_t start_ = 0;
+  std::size_t length_ = 0;
 };
 
-// Reads the named file whole; "-" reads standard input.
-// A mapped file that shrinks while the filter runs raises SIGBUS when its lost
-// pages are read; InstallShrunkInputHandler turns that into an error message.
-Input ReadInput(const std::string& file);
+// Reads the named file whole, "-" standard input from where it stands, and
+// leaves standard input's offset at the end of what was read, as cat does.
+// An input of more than `maxInput` bytes is refused (tooLong) once that
+// many bytes are passed. Throws std::bad_alloc when memory runs out.
+Input ReadInput(const std::string& file, std::uint64_t maxInput);
 
-// On SIGBUS, writes `message` to standard error and ends the process with
-// `exitCode`. `message` must outlive the process (a string literal).
-void InstallShrunkInputHandler(const char* message, int exitCode);
+// Sets the process up for the filter: a closed pipe on the output shows as
+// a failed write instead of ending the process, and a mapped input file
+// that shrinks while it is read ends the process with `shrunkMessage` on
+// standard error and `shrunkExitCode`. `shrunkMessage` must outlive the
+// process (a string literal).
+void PrepareProcess(const char* shrunkMessage, int shrunkExitCode);
+
+// Whether `fd` is a terminal, where a person reads the output.
+bool IsTerminal(int fd);
 
 // Writes all of `bytes` to `fd`; returns 0, or errno of the write that failed.
 int WriteAll(int fd, std::string_view bytes);

@@ -1,8 +1,6 @@
 // kotonami-cli: restores garbled Japanese mail text read from a file or a
 // pipe and writes the restored characters to standard output.
-#include <unistd.h>
-
-#include <csignal>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,6 +12,7 @@
 #include "CommandLine.h"
 #include "Cp932ToUtf8.h"
 #include "FileIo.h"
+#include "Quoting.h"
 #include "RestoreText.h"
 
 namespace {
@@ -22,14 +21,14 @@ using namespace kotonami::cli;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // a write failed, or memory ran out
-constexpr int kExitBadUse = 2;  // bad arguments or an input that cannot be read
+constexpr int kExitBadUse = 2;  // bad arguments, an input that cannot be read or is too long
 
 void Complain(const std::string& message) {
   std::fprintf(stderr, "kotonami-cli: %s\n", message.c_str());
 }
 
 std::string InputName(const std::string& file) {
-  return file == "-" ? "standard input" : file;
+  return file == "-" ? "standard input" : ShellQuote(file);
 }
 
 // The text ends at its first NUL (the engine stops there and says where);
@@ -40,11 +39,24 @@ void WarnOfNul(std::size_t textLength, std::size_t inputLength) {
            ": the text ends there");
 }
 
+// An empty result from a text is mostly the wrong mode for it.
+void NoteNothingRestored(std::size_t textLength, const std::string& result) {
+  if (textLength == 0 || !result.empty()) return;
+  Complain("nothing restored: tick -x for MIME/JIS text, leave it off for Shift_JIS");
+}
+
+// UTF-8 for a person at a terminal, unless told otherwise; the exact
+// Shift_JIS bytes for the programs behind a pipe or a file.
+bool WritesUtf8(Encoding encoding) {
+  if (encoding == Encoding::Auto) return IsTerminal(kStandardOutput);
+  return encoding == Encoding::Utf8;
+}
+
 // Writes `bytes` as the program's whole output. Standard output is closed
 // here so that an error the system reports late still changes the exit code.
 int WriteOutput(std::string_view bytes) {
-  int error = WriteAll(STDOUT_FILENO, bytes);
-  const int closeError = CloseOutput(STDOUT_FILENO);
+  int error = WriteAll(kStandardOutput, bytes);
+  const int closeError = CloseOutput(kStandardOutput);
   if (error == 0) error = closeError;
   if (error == 0) return kExitOk;
   Complain(std::string("cannot write to standard output: ") + std::strerror(error));
@@ -54,29 +66,31 @@ int WriteOutput(std::string_view bytes) {
 int Restore(const Options& options) {
   std::string result;
   {
-    const Input input = ReadInput(options.file);
+    const Input input = ReadInput(options.file, options.maxInput);
     if (input.error != 0) {
       Complain(InputName(options.file) + ": " + std::strerror(input.error));
+      return kExitBadUse;
+    }
+    if (input.tooLong) {
+      Complain(InputName(options.file) + ": input exceeds the limit of " +
+               FormatSize(options.maxInput) + " bytes set by --max-input");
       return kExitBadUse;
     }
     kotonami::MeasuredRestore restored =
         kotonami::RestoreTextMeasured(input.bytes(), options.HalfWidthExclusive);
     WarnOfNul(restored.textLength, input.bytes().size());
+    NoteNothingRestored(restored.textLength, restored.result);
     result = std::move(restored.result);
   }  // the input is released before the UTF-8 copy is made
-  if (options.utf8) result = Cp932ToUtf8(result) + "\n";
+  if (WritesUtf8(options.encoding)) result = Cp932ToUtf8(result) + "\n";
   return WriteOutput(result);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A closed pipe must show as a failed write, not end the program silently.
-  std::signal(SIGPIPE, SIG_IGN);
-  // A large input file is mapped; if it is cut short while the filter reads
-  // it, the lost pages raise SIGBUS.
-  InstallShrunkInputHandler("kotonami-cli: the input file shrank while it was read\n",
-                            kExitBadUse);
+  std::setlocale(LC_CTYPE, "");  // which bytes of a file name print as they are
+  PrepareProcess("kotonami-cli: the input file shrank while it was read\n", kExitBadUse);
   const Options options = ParseCommandLine(argc, argv);
   switch (options.command) {
     case Command::Help:
@@ -85,7 +99,7 @@ int main(int argc, char** argv) {
       return WriteOutput(VersionLine());
     case Command::BadUse:
       Complain(options.problem);
-      std::fputs(std::string(Usage()).c_str(), stderr);
+      std::fputs(std::string(TryHelpLine()).c_str(), stderr);
       return kExitBadUse;
     case Command::Restore:
       break;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,6 +33,18 @@ Pipe MakePipe() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) Fail("pipe2");
   return {fds[0], fds[1]};
+}
+
+// A pseudo-terminal as a pipe: what is written to the child's end is read
+// from the other. Raw mode passes the bytes unchanged (no CR before LF).
+Pipe MakeTerminal() {
+  int controller, child;
+  termios raw{};
+  cfmakeraw(&raw);
+  if (openpty(&controller, &child, nullptr, &raw, nullptr) != 0) Fail("openpty");
+  fcntl(controller, F_SETFD, FD_CLOEXEC);
+  fcntl(child, F_SETFD, FD_CLOEXEC);
+  return {controller, child};
 }
 
 void Close(int& fd) {
@@ -121,23 +134,36 @@ void Exchange(int& in, std::string_view input, int& out, std::string& outBytes,
   }
 }
 
-}  // namespace
+// The child starts on the test's own memory (posix_spawn shares it until
+// exec), and the kernel counts the peak of that memory as the child's. The
+// test's peak is set back to what it holds now, so that an earlier test's
+// large buffers do not show in this child's figure.
+void ResetPeakMemory() {
+  const int fd = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  const ssize_t written = write(fd, "5", 1);
+  (void)written;  // without it, the figure is only too high
+  close(fd);
+}
 
-Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
-               std::string_view input, Stdout kind) {
+// Runs `program` with standard input from `inputFd` when it is given, else
+// from a pipe fed with `input`.
+Outcome Run(const std::string& program, const std::vector<std::string>& args,
+            std::string_view input, int inputFd, Stdout kind) {
   std::signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not end the test
-  Pipe in = MakePipe();
-  Pipe out = MakePipe();
+  Pipe in = inputFd >= 0 ? Pipe{inputFd, -1} : MakePipe();
+  Pipe out = kind == Stdout::Terminal ? MakeTerminal() : MakePipe();
   Pipe err = MakePipe();
   pid_t pid;
+  ResetPeakMemory();
   {
     Spawner spawner(in, out, err, kind);
     pid = spawner.Start(program, args);
   }
-  Close(in.read);
+  if (inputFd < 0) Close(in.read);
   Close(out.write);
   Close(err.write);
-  if (kind != Stdout::Captured) Close(out.read);
+  if (kind == Stdout::ClosedPipe || kind == Stdout::DevFull) Close(out.read);
 
   Outcome run;
   Exchange(in.write, input, out.read, run.out, err.read, run.err);
@@ -152,8 +178,19 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
   return run;
 }
 
+}  // namespace
+
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+               std::string_view input, Stdout kind) {
+  return Run(program, args, input, -1, kind);
+}
+
 Outcome RunCli(const std::vector<std::string>& args, std::string_view input, Stdout out) {
   return RunProgram(KOTONAMI_CLI_PATH, args, input, out);
+}
+
+Outcome RunCliOnFd(const std::vector<std::string>& args, int fd) {
+  return Run(KOTONAMI_CLI_PATH, args, {}, fd, Stdout::Captured);
 }
 
 }  // namespace kotonami::cli_test

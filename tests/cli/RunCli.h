@@ -15,13 +15,14 @@ enum class Stdout {
   Captured,    // a pipe read into Outcome::out
   ClosedPipe,  // a pipe whose reading end is closed before the child writes
   DevFull,     // /dev/full: every write fails with ENOSPC
+  Terminal,    // a pseudo-terminal in raw mode, read into Outcome::out
 };
 
 struct Outcome {
   std::string out;
   std::string err;
   int exitCode = -1;     // 128 + N when signal N ended the child
-  long peakRssKib = 0;  // the child's peak resident memory
+  long peakRssKib = 0;  // the child's peak resident memory, or the test's if higher
 };
 
 // Starts `program` with `args`, feeds it `input` on standard input and waits
@@ -33,6 +34,10 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
 // RunProgram on the kotonami-cli under test.
 Outcome RunCli(const std::vector<std::string>& args, std::string_view input = {},
            Stdout out = Stdout::Captured);
+
+// The kotonami-cli under test with `fd` (a file, say) as its standard input,
+// shared with the caller: its offset afterwards is where the child left it.
+Outcome RunCliOnFd(const std::vector<std::string>& args, int fd);
 
 using testing::Hex;
 

@@ -27,6 +27,8 @@ const std::string kHeader = "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=";
 const std::string kToiuSjis = "\x82\xC6\x82\xA2\x82\xA4";
 const std::string kToiuUtf8 = "\xE3\x81\xA8\xE3\x81\x84\xE3\x81\x86";
 const std::string kReplacementUtf8 = "\xEF\xBF\xBD";  // U+FFFD
+const std::string kNothingRestored =
+    "kotonami-cli: nothing restored: tick -x for MIME/JIS text, leave it off for Shift_JIS\n";
 
 // Every test gets its own folder for the files it hands to the filter.
 class CliTest : public ::testing::Test {
@@ -57,19 +59,26 @@ struct RestoreCase {
   std::vector<std::string> options;
   std::string text;
   std::string want;  // the whole of standard output
+  std::string wantErr = "";
 };
 
 const RestoreCase kRestoreCases[] = {
     {"encoded word, -x", {"-x"}, kHeader, kToiuSjis},
     {"encoded word, long option", {"--half-width-exclusive"}, kHeader, kToiuSjis},
-    // Without -x only Shift_JIS two-byte characters count; the header has none.
-    {"encoded word without -x gives nothing", {}, kHeader, ""},
+    // Without -x only Shift_JIS two-byte characters count; the header has
+    // none, and a note says which mode to pick.
+    {"encoded word without -x gives nothing", {}, kHeader, "", kNothingRestored},
+    {"Shift_JIS with -x gives nothing", {"-x"}, "\x82\xA0", "", kNothingRestored},
+    {"a lone line break gives nothing", {}, "\n", "", kNothingRestored},
     {"caret-form JIS, -x", {"-x"}, "^[$B$H$$$&^[(B", kToiuSjis},
     {"Shift_JIS split by CR LF", {}, "\x82\r\n\xA0", "\x82\xA0"},
     {"Shift_JIS split by CR LF, trailing line break", {}, "\x82\xC6\x82\r\n\xA2\x82\xA4\n",
      kToiuSjis},
     {"--utf8 adds one line break", {"-x", "--utf8"}, kHeader, kToiuUtf8 + "\n"},
-    {"--utf8 on an empty result", {"--utf8"}, kHeader, "\n"},
+    {"--utf8 on an empty result", {"--utf8"}, kHeader, "\n", kNothingRestored},
+    {"--sjis", {"-x", "--sjis"}, kHeader, kToiuSjis},
+    {"the last of --utf8 and --sjis counts", {"-x", "--sjis", "--utf8"}, kHeader, kToiuUtf8 + "\n"},
+    {"the last of --sjis and --utf8 counts", {"-x", "--utf8", "--sjis"}, kHeader, kToiuSjis},
     // JIS pair 0x21 0xE0 converts to 0x81 0x00: the result is the lone lead
     // byte 0x81, which no CP932 character is.
     {"lone lead byte as bytes", {"-x"}, "!\xE0", "\x81"},
@@ -108,7 +117,7 @@ TEST_F(CliTest, RestoresTextFromEverySource) {
       SCOPED_TRACE(c.name + ", from "s + SourceName(source));
       const Outcome run = RunCli(args, input);
       EXPECT_EQ(Hex(run.out), Hex(c.want));
-      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.err, c.wantErr);
       EXPECT_EQ(run.exitCode, 0);
     }
   }
@@ -220,8 +229,14 @@ TEST_F(CliTest, HelpAndVersion) {
   const Outcome help = RunCli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.rfind("Usage: kotonami-cli [-x|--half-width-exclusive] [--utf8] [FILE]\n", 0), 0u)
-      << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: kotonami-cli [OPTION]... [FILE]\n", 0), 0u) << help.out;
+  for (const char* option : {"-x, --half-width-exclusive", "--utf8", "--sjis",
+                             "--max-input=SIZE", "-h, --help", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option << " missing from --help";
+  }
+  const Outcome h = RunCli({"-h"});
+  EXPECT_EQ(h.exitCode, 0);
+  EXPECT_EQ(h.out, help.out);
 
   const Outcome version = RunCli({"--version"});
   EXPECT_EQ(version.exitCode, 0);
@@ -250,34 +265,59 @@ TEST_F(CliTest, HelpExamplesRestoreWhatTheySay) {
   EXPECT_EQ(examples, 3) << help;  // one for each kind of damage
 }
 
-struct BadUseCase {
-  std::string name;
-  std::vector<std::string> args;
-  std::string wantInErr;
-  bool wantUsage;
-};
+const std::string kTryHelp = "Try 'kotonami-cli --help' for more information.\n";
 
+// A bad option or a FILE that cannot be read: one line that names it as the
+// user wrote it (a file name quoted as GNU tools quote it), no output, exit 2.
+// A bad option adds the line that points to --help, not the whole usage.
 TEST_F(CliTest, BadUseExitsTwoWithAMessageAndNoOutput) {
   const std::string missing = (dir_ / "missing.txt").string();
   const std::string one = WriteFile("one", kHeader);
   const std::string two = WriteFile("two", kHeader);
-  const BadUseCase cases[] = {
-      {"missing file", {"-x", missing}, missing + ": No such file or directory", false},
-      {"folder", {"-x", dir_.string()}, dir_.string() + ": Is a directory", false},
-      {"-x after -- is a file name", {"--", "-x"}, "-x: No such file or directory", false},
-      {"unknown long option", {"--bogus", one}, "invalid option '--bogus'", true},
-      {"unknown short option", {"-xq", one}, "invalid option '-q'", true},
-      {"argument to a plain option", {"--utf8=yes", one}, "invalid option '--utf8=yes'", true},
-      {"two files", {"-x", one, two}, "more than one FILE", true},
+  const std::string dir = dir_.string();
+  struct {
+    std::string name;
+    std::vector<std::string> args;
+    std::string wantErr;  // after "kotonami-cli: "
+  } cases[] = {
+      {"missing file", {"-x", missing}, missing + ": No such file or directory\n"},
+      {"folder", {"-x", dir}, dir + ": Is a directory\n"},
+      {"-x after -- is a file name", {"--", "-x"}, "-x: No such file or directory\n"},
+      {"file name with a line break", {dir + "/a\nb"},
+       "'" + dir + "/a'$'\\n''b': No such file or directory\n"},
+      {"file name with an escape sequence", {dir + "/\x1B[2J"},
+       "'" + dir + "/'$'\\033''[2J': No such file or directory\n"},
+      {"file name with a space", {dir + "/a b"}, "'" + dir + "/a b': No such file or directory\n"},
+      {"unknown long option", {"--bogus", one}, "invalid option '--bogus'\n" + kTryHelp},
+      {"unknown short option", {"-q", one}, "invalid option '-q'\n" + kTryHelp},
+      {"unknown short option after -x", {"-xq", one}, "invalid option character 'q' in '-xq'\n" + kTryHelp},
+      {"stray dash after -x", {"-x-", one}, "invalid option character '-' in '-x-'\n" + kTryHelp},
+      {"argument to a plain option", {"--utf8=yes", one},
+       "invalid option '--utf8=yes': it takes no argument\n" + kTryHelp},
+      {"argument to -x, written long", {"--half-width-exclusive=1", one},
+       "invalid option '--half-width-exclusive=1': it takes no argument\n" + kTryHelp},
+      {"argument to an abbreviated option", {"--half=1", one},
+       "invalid option '--half=1': it takes no argument\n" + kTryHelp},
+      {"ambiguous abbreviation", {"--h", one},
+       "invalid option '--h': it could be --half-width-exclusive --help\n" + kTryHelp},
+      {"option with an escape sequence", {"--\x1B[2J"},
+       "invalid option '--'$'\\033''[2J'\n" + kTryHelp},
+      {"--max-input without a size", {one, "--max-input"},
+       "option '--max-input' requires an argument\n" + kTryHelp},
+      {"--max-input with a bad size", {"--max-input=4T", one},
+       "invalid size '4T' for --max-input: a number of bytes, with an optional K, M or G\n" +
+           kTryHelp},
+      {"--max-input with an empty size", {"--max-input=", one},
+       "invalid size '' for --max-input: a number of bytes, with an optional K, M or G\n" +
+           kTryHelp},
+      {"two files", {"-x", one, two}, "more than one FILE given\n" + kTryHelp},
   };
-  for (const BadUseCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome run = RunCli(c.args, kHeader);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(Hex(run.out), "");
-    EXPECT_EQ(run.err.rfind("kotonami-cli: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(c.wantInErr), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("Usage: kotonami-cli") != std::string::npos, c.wantUsage) << run.err;
+    EXPECT_EQ(run.err, "kotonami-cli: " + c.wantErr);
   }
 }
 
@@ -321,6 +361,134 @@ TEST_F(CliTest, FailedWriteExitsOne) {
     EXPECT_NE(run.err.find(c.wantInErr), std::string::npos) << run.err;
   }
 }
+
+// To a terminal the filter writes UTF-8 unless --sjis says otherwise; into
+// a pipe, the Shift_JIS bytes unless --utf8 says otherwise.
+TEST_F(CliTest, OutputEncodingFollowsTheTerminal) {
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    Stdout out;
+    std::string want;
+  } cases[] = {
+      {"terminal", {"-x"}, Stdout::Terminal, kToiuUtf8 + "\n"},
+      {"terminal, --sjis", {"-x", "--sjis"}, Stdout::Terminal, kToiuSjis},
+      {"terminal, --utf8", {"-x", "--utf8"}, Stdout::Terminal, kToiuUtf8 + "\n"},
+      {"terminal, empty result", {}, Stdout::Terminal, "\n"},
+      {"pipe", {"-x"}, Stdout::Captured, kToiuSjis},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = RunCli(c.args, kHeader, c.out);
+    EXPECT_EQ(Hex(run.out), Hex(c.want));
+    EXPECT_EQ(run.exitCode, 0);
+  }
+}
+
+// Standard input is read from where its offset stands, as cat reads it, and
+// left at the end: a file of more than a megabyte is mapped rather than
+// read, from a page boundary below the offset.
+TEST_F(CliTest, StandardInputIsReadFromItsOffset) {
+  const std::string skipped = "\x82\xA0";  // あ, which must not be restored
+  const std::string unit = "\x82\xA2\r\n";  // い
+  const std::string kI = "\x82\xA2";
+  struct {
+    const char* name;
+    std::size_t units;
+    std::size_t pad;  // bytes before `skipped`, also passed over
+  } cases[] = {
+      {"small file", 4, 0},
+      {"mapped file", (2 << 20) / 4, 0},
+      {"mapped file, offset past a page", (2 << 20) / 4, 4096 + 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = std::string(c.pad, ' ') + skipped, want;
+    for (std::size_t i = 0; i < c.units; ++i) {
+      text += unit;
+      want += kI;
+    }
+    const std::string path = WriteFile("offset", text);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const off_t start = static_cast<off_t>(c.pad + skipped.size());
+    ASSERT_EQ(lseek(fd, start, SEEK_SET), start);
+    const Outcome run = RunCliOnFd({}, fd);
+    const off_t after = lseek(fd, 0, SEEK_CUR);
+    close(fd);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.size(), want.size());
+    EXPECT_TRUE(run.out == want) << "output differs; starts " << Hex(run.out.substr(0, 8));
+    EXPECT_EQ(after, static_cast<off_t>(text.size())) << "offset not left at the end";
+  }
+}
+
+// An input longer than --max-input is refused with one line that names the
+// limit and the option, exit 2, whether it comes from a pipe or a file, read
+// or mapped; an input of exactly the limit is restored.
+TEST_F(CliTest, InputLongerThanTheLimitIsRefused) {
+  struct {
+    const char* name;
+    std::string limit;
+    std::size_t size;
+    bool refused;
+  } cases[] = {
+      {"at the limit", "12", 12, false},
+      {"one past the limit", "12", 13, true},
+      {"empty, limit 0", "0", 0, false},
+      {"one byte, limit 0", "0", 1, true},
+      {"at a limit in K", "1K", 1024, false},
+      {"past a limit in K", "1K", 1025, true},
+      {"mapped, at the limit", "1M", 1 << 20, false},
+      {"mapped, past the limit", "1M", (1 << 20) + 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    while (text.size() < c.size) text += "\x82\xA0";
+    text.resize(c.size, '\0');
+    // A NUL ends the text, but the limit is on the input: it still counts.
+    if (c.size > 4) text[3] = '\0';
+    const std::string path = WriteFile("limited", text);
+    const std::string option = "--max-input=" + c.limit;
+    const std::string limitLine = "input exceeds the limit of " + c.limit +
+                                  " bytes set by --max-input\n";
+    for (const auto& [source, run] : {std::pair{"pipe", RunCli({option}, text)},
+                                      std::pair{"file", RunCli({option, path})}}) {
+      SCOPED_TRACE(source);
+      if (c.refused) {
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        const std::string name = source == "pipe"s ? "standard input" : path;
+        EXPECT_EQ(run.err, "kotonami-cli: " + name + ": " + limitLine);
+      } else {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+      }
+    }
+  }
+}
+
+// An endless input ends at the limit, not when memory runs out.
+TEST_F(CliTest, EndlessInputStopsAtTheLimit) {
+  const Outcome run = RunCli({"--max-input=8M", "/dev/zero"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "kotonami-cli: /dev/zero: input exceeds the limit of 8M bytes set by --max-input\n");
+}
+
+#if !defined(KOTONAMI_UNDER_ASAN)
+// A huge sparse file whose text ends early (its hole reads as NULs) costs
+// the pages of its text, not of the whole file.
+TEST_F(CliTest, SparseFileCostsOnlyItsText) {
+  const std::string path = WriteFile("sparse", kHeader);
+  const off_t size = off_t{2} << 30;
+  ASSERT_EQ(truncate(path.c_str(), size), 0) << std::strerror(errno);
+  const Outcome run = RunCli({"-x", path});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, kToiuSjis);
+  EXPECT_NE(run.err.find("offset " + std::to_string(kHeader.size())), std::string::npos) << run.err;
+  EXPECT_LT(run.peakRssKib, 64 << 10) << "a 2 GiB sparse file";
+}
+#endif
 
 }  // namespace
 }  // namespace kotonami::cli_test
