@@ -16,41 +16,9 @@ build=${BUILD_DIR:-build-bench}
 size=${SIZE:-$((64 << 20))}
 runs=${RUNS:-5}
 
-install_missing() {
-  local missing=() package
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-      missing+=("$package")
-  done
-  [[ ${#missing[@]} -eq 0 ]] && return 0
-  echo "Installing: ${missing[*]}" >&2
-  local as_root=()
-  if [[ $(id -u) -ne 0 ]]; then
-    command -v sudo >/dev/null || { echo "compare.sh: need root or sudo to install ${missing[*]}" >&2; exit 1; }
-    as_root=(sudo)
-  fi
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
+source bench/filter_build.sh
 install_missing build-essential cmake ninja-build libbenchmark-dev nkf time
-
-cmake -S . -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release \
-  -DKOTONAMI_BENCHMARKS=ON -DKOTONAMI_TESTS=OFF -DKOTONAMI_UI=OFF >/dev/null
-cmake --build "$build" -j 2 --target make_input
-if ! cmake --build "$build" -j 2 --target kotonami-cli; then
-  echo "compare.sh: kotonami-cli does not build yet; nothing to compare." >&2
-  exit 0
-fi
-cli=$(find "$build" -type f -name kotonami-cli -perm -u+x | head -n 1)
-make_input="$build/bench/make_input"
-
-inputs="$build/bench-inputs"
-mkdir -p "$inputs"
-input_for() {  # input_for KIND: the text's path, made if missing
-  local file="$inputs/$1-$size.txt"
-  [[ -s $file ]] || "$make_input" "$1" "$size" >"$file"
-  echo "$file"
-}
+build_filter
 
 # Median wall time in seconds of RUNS runs of a command reading FILE on
 # standard input and writing to /dev/null. The first run, untimed, warms the
