@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -28,32 +29,45 @@ Converter OpenCp932ToUtf8() {
 }  // namespace
 
 std::string Cp932ToUtf8(std::string_view cp932) {
-  const Converter converter = OpenCp932ToUtf8();
   std::string utf8;
   utf8.reserve(cp932.size() + cp932.size() / 2);  // two bytes become three
+  Cp932ToUtf8(cp932, [&utf8](std::string_view chunk) { utf8 += chunk; });
+  return utf8;
+}
+
+void Cp932ToUtf8(std::string_view cp932, const std::function<void(std::string_view)>& sink) {
+  const Converter converter = OpenCp932ToUtf8();
+  std::array<char, 64 * 1024> chunk;
+  char* out = chunk.data();
+  std::size_t outLeft = chunk.size();
+  const auto flush = [&] {
+    sink({chunk.data(), static_cast<std::size_t>(out - chunk.data())});
+    out = chunk.data();
+    outLeft = chunk.size();
+  };
 
   // iconv's interface takes a non-const input pointer but never writes through it.
   char* in = const_cast<char*>(cp932.data());
   std::size_t inLeft = cp932.size();
-  std::array<char, 64 * 1024> chunk;
   while (inLeft > 0) {
-    char* out = chunk.data();
-    std::size_t outLeft = chunk.size();
     const std::size_t done = iconv(converter.get(), &in, &inLeft, &out, &outLeft);
     const int error = (done == static_cast<std::size_t>(-1)) ? errno : 0;
-    utf8.append(chunk.data(), out);
     // EILSEQ: no CP932 character starts here. EINVAL: the text ends inside a
     // character, which can only be a lone lead byte. Either way one byte is
-    // replaced and the rest converted. E2BIG: the chunk is full, go on.
+    // replaced and the rest converted. E2BIG: the chunk is full.
     if (error == EILSEQ || error == EINVAL) {
-      utf8 += kReplacement;
+      if (outLeft < kReplacement.size()) flush();
+      out = std::copy(kReplacement.begin(), kReplacement.end(), out);
+      outLeft -= kReplacement.size();
       ++in;
       --inLeft;
-    } else if (error != 0 && error != E2BIG) {
+    } else if (error == E2BIG) {
+      flush();
+    } else if (error != 0) {
       throw std::system_error(error, std::generic_category(), "iconv CP932 to UTF-8");
     }
   }
-  return utf8;
+  flush();
 }
 
 }  // namespace kotonami::cli

@@ -2,6 +2,7 @@
 // result in a terminal.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,9 @@ namespace kotonami::cli {
 // also at the end) becomes U+FFFD, and conversion goes on at the next byte:
 // no byte is dropped unseen. Throws std::system_error if iconv lacks CP932.
 std::string Cp932ToUtf8(std::string_view cp932);
+
+// The same, handed to `sink` a chunk of up to 64 KB at a time, so that a
+// long text is written out without a whole UTF-8 copy of it in memory.
+void Cp932ToUtf8(std::string_view cp932, const std::function<void(std::string_view)>& sink);
 
 }  // namespace kotonami::cli

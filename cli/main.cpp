@@ -52,15 +52,29 @@ bool WritesUtf8(Encoding encoding) {
   return encoding == Encoding::Utf8;
 }
 
-// Writes `bytes` as the program's whole output. Standard output is closed
-// here so that an error the system reports late still changes the exit code.
-int WriteOutput(std::string_view bytes) {
-  int error = WriteAll(kStandardOutput, bytes);
+// Ends the program's output: standard output is closed here so that an
+// error the system reports late still changes the exit code. `error` is
+// errno of a write that failed, or 0.
+int FinishOutput(int error) {
   const int closeError = CloseOutput(kStandardOutput);
   if (error == 0) error = closeError;
   if (error == 0) return kExitOk;
   Complain(std::string("cannot write to standard output: ") + std::strerror(error));
   return kExitFailed;
+}
+
+// Writes `bytes` as the program's whole output.
+int WriteOutput(std::string_view bytes) { return FinishOutput(WriteAll(kStandardOutput, bytes)); }
+
+// Writes the result in UTF-8 and a line break, each chunk as it is
+// converted: no whole UTF-8 copy of a long result is held.
+int WriteUtf8Output(std::string_view cp932) {
+  int error = 0;
+  Cp932ToUtf8(cp932, [&error](std::string_view chunk) {
+    if (error == 0) error = WriteAll(kStandardOutput, chunk);
+  });
+  if (error == 0) error = WriteAll(kStandardOutput, "\n");
+  return FinishOutput(error);
 }
 
 int Restore(const Options& options) {
@@ -81,9 +95,8 @@ int Restore(const Options& options) {
     WarnOfNul(restored.textLength, input.bytes().size());
     NoteNothingRestored(restored.textLength, restored.result);
     result = std::move(restored.result);
-  }  // the input is released before the UTF-8 copy is made
-  if (WritesUtf8(options.encoding)) result = Cp932ToUtf8(result) + "\n";
-  return WriteOutput(result);
+  }  // the input is released before the output is written
+  return WritesUtf8(options.encoding) ? WriteUtf8Output(result) : WriteOutput(result);
 }
 
 }  // namespace

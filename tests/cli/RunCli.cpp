@@ -1,6 +1,7 @@
 #include "RunCli.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -136,9 +137,11 @@ void Exchange(int& in, std::string_view input, int& out, std::string& outBytes,
 
 // The child starts on the test's own memory (posix_spawn shares it until
 // exec), and the kernel counts the peak of that memory as the child's. The
-// test's peak is set back to what it holds now, so that an earlier test's
-// large buffers do not show in this child's figure.
+// test's peak is set back to what it holds now, its freed memory given back
+// first, so that an earlier test's large buffers do not show in this
+// child's figure.
 void ResetPeakMemory() {
+  malloc_trim(0);
   const int fd = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
   if (fd < 0) return;
   const ssize_t written = write(fd, "5", 1);

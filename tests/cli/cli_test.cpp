@@ -211,16 +211,31 @@ TEST_F(CliTest, RestoresLargeInputWhole) {
 #endif
 
 #if !defined(KOTONAMI_UNDER_ASAN)
-// Reading, restoring and writing keep a few copies of the text at most.
-TEST_F(CliTest, PeakMemoryStaysWithinAFewTimesTheInput) {
+// The input costs its own size, read from a pipe as mapped from a file, and
+// the restore one buffer as long as the text: twice the input in all, plus
+// the program's own few megabytes.
+TEST_F(CliTest, PeakMemoryStaysWithinTwiceTheInput) {
   const std::size_t size = 32 << 20;
   std::string text;
   text.reserve(size);
   while (text.size() < size) text += "\x82\xA0\r\n";
+  const std::string path = WriteFile("big", text);
   const long inputKib = static_cast<long>(text.size() / 1024);
-  for (const Outcome& run : {RunCli({"--utf8"}, text), RunCli({"--utf8", WriteFile("big", text)})}) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string_view input;
+  } cases[] = {
+      {"pipe", {}, text},
+      {"pipe, --utf8", {"--utf8"}, text},
+      {"file", {path}, {}},
+      {"file, --utf8", {"--utf8", path}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = RunCli(c.args, c.input);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_LT(run.peakRssKib, 6 * inputKib) << "input " << inputKib << " KiB";
+    EXPECT_LT(run.peakRssKib, 2 * inputKib + (16 << 10)) << "input " << inputKib << " KiB";
   }
 }
 #endif
