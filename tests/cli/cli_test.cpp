@@ -491,6 +491,40 @@ TEST_F(CliTest, EndlessInputStopsAtTheLimit) {
 }
 
 #if !defined(KOTONAMI_UNDER_ASAN)
+// Memory that runs out below the limit (here an address space of 40 MB, set
+// by the shell) is said as such, exit 1; the limit, when it comes first,
+// still refuses the input with exit 2. (AddressSanitizer needs far more
+// address space than this.)
+TEST_F(CliTest, MemoryRunningOutBelowTheLimitExitsOne) {
+  std::string text;
+  text.reserve(48 << 20);
+  while (text.size() < (48 << 20)) text += "\x82\xA0\r\n";
+  const std::string path = WriteFile("large", text);
+  const std::string outOfMemory = "kotonami-cli: not enough memory for this text\n";
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string_view input;
+    int wantExit;
+    std::string wantErr;
+  } cases[] = {
+      {"pipe", {}, text, 1, outOfMemory},
+      {"file", {path}, {}, 1, outOfMemory},
+      {"pipe past a smaller limit", {"--max-input=1M"}, text, 2,
+       "kotonami-cli: standard input: input exceeds the limit of 1M bytes set by --max-input\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"-c", "ulimit -v 40000 && exec \"$0\" \"$@\"",
+                                     KOTONAMI_CLI_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = RunProgram("/bin/sh", args, c.input);
+    EXPECT_EQ(run.exitCode, c.wantExit);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.wantErr);
+  }
+}
+
 // A huge sparse file whose text ends early (its hole reads as NULs) costs
 // the pages of its text, not of the whole file.
 TEST_F(CliTest, SparseFileCostsOnlyItsText) {
