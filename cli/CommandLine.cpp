@@ -64,8 +64,11 @@ std::string Refusal(std::string_view argument, int letter) {
       return "invalid option " + Quoted(argument) + ": it takes no argument";
     }
     if (matches.size() > 1) {
-      std::string could = "invalid option " + Quoted(argument) + ": it could be";
-      for (std::string_view name : matches) could += " --" + std::string(name);
+      std::string could = "invalid option " + Quoted(argument) + ": it could be ";
+      for (std::size_t i = 0; i < matches.size(); ++i) {
+        if (i > 0) could += i + 1 == matches.size() ? " or " : ", ";
+        could += "--" + std::string(matches[i]);
+      }
       return could;
     }
     return "invalid option " + Quoted(argument);

@@ -314,7 +314,7 @@ TEST_F(CliTest, BadUseExitsTwoWithAMessageAndNoOutput) {
       {"argument to an abbreviated option", {"--half=1", one},
        "invalid option '--half=1': it takes no argument\n" + kTryHelp},
       {"ambiguous abbreviation", {"--h", one},
-       "invalid option '--h': it could be --half-width-exclusive --help\n" + kTryHelp},
+       "invalid option '--h': it could be --half-width-exclusive or --help\n" + kTryHelp},
       {"option with an escape sequence", {"--\x1B[2J"},
        "invalid option '--'$'\\033''[2J'\n" + kTryHelp},
       {"--max-input without a size", {one, "--max-input"},
