@@ -9,16 +9,22 @@ build_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libqt6svg6 fonts-vlgothic
 )
+package_packages=(dpkg-dev file xz-utils)
 test_packages=(
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils python3 python3-xlib imagemagick
+  man-db groff-base desktop-file-utils appstream lintian
 )
 
 wanted=("${build_packages[@]}")
-if [[ "${1:-build}" == test ]]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-build}" in
+  build) ;;
+  package) wanted+=("${package_packages[@]}") ;;
+  test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
+  install-check) wanted=(debootstrap) ;;
+  *) echo "usage: scripts/deps.sh [build|package|test|install-check]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do
