@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the fuzzer for a
 # bounded time, the engine and filter under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the whole suite (window included).
+# UndefinedBehaviorSanitizer, the Debian package, then the whole suite
+# (window included).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh test
@@ -22,6 +23,17 @@ echo "== engine and filter under AddressSanitizer and UndefinedBehaviorSanitizer
 configure build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOTONAMI_SANITIZE=ON -DKOTONAMI_UI=OFF
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+echo "== Debian package: built, then checked (lintian among others) =="
+package=$(scripts/build-deb.sh | tail -n 1)
+tests/package/check-deb.sh "$package"
+# `apt install` of the package on a fresh Debian 12 in a chroot (some two
+# minutes, most of them downloading).
+if [[ $(id -u) -eq 0 ]]; then
+  tests/package/install-check.sh "$package"
+else
+  echo "install check skipped: debootstrap and chroot need root"
+fi
 
 echo "== all tests =="
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -14,7 +14,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils python3 python3-xlib imagemagick
-  man-db groff-base desktop-file-utils appstream lintian
+  man-db groff-base desktop-file-utils appstream lintian debootstrap
 )
 
 wanted=("${build_packages[@]}")
