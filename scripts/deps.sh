@@ -11,7 +11,7 @@ build_packages=(
 )
 package_packages=(dpkg-dev file xz-utils)
 test_packages=(
-  googletest libgtest-dev libgmock-dev
+  googletest libgtest-dev libgmock-dev manpages-ja
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils python3 python3-xlib imagemagick
   man-db groff-base desktop-file-utils appstream lintian debootstrap

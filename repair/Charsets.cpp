@@ -1,0 +1,291 @@
+#include "Charsets.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+#include "Blocks.h"
+#include "ShiftJisOutput.h"
+
+namespace kotonami::repair {
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+bool InRange(std::uint8_t byte, std::uint8_t low, std::uint8_t high) {
+  return byte >= low && byte <= high;
+}
+
+bool IsContinuation(std::uint8_t byte) { return InRange(byte, 0x80, 0xBF); }
+
+// Shift_JIS lead bytes 0x81-0x9F, 0xE0-0xFC; trail bytes 0x40-0x7E, 0x80-0xFC.
+bool IsSjisLead(std::uint8_t byte) {
+  return InRange(byte, 0x81, 0x9F) || InRange(byte, 0xE0, 0xFC);
+}
+bool IsSjisTrail(std::uint8_t byte) {
+  return InRange(byte, 0x40, 0x7E) || InRange(byte, 0x80, 0xFC);
+}
+
+bool IsEucByte(std::uint8_t byte) { return InRange(byte, 0xA1, 0xFE); }
+
+// The length of the line break at `at` (CR LF, LF or CR), or 0.
+std::size_t LineBreakLength(const std::uint8_t* at, std::size_t left) {
+  if (left == 0) return 0;
+  if (at[0] == '\n') return 1;
+  if (at[0] != '\r') return 0;
+  return left > 1 && at[1] == '\n' ? 2 : 1;
+}
+
+// The length of the CP932 character at `at`, a line break inside it counted;
+// 0 when no character starts there.
+std::size_t Cp932CharLength(const std::uint8_t* at, std::size_t left) {
+  const std::uint8_t byte = at[0];
+  if (byte < 0x80 || InRange(byte, 0xA1, 0xDF)) return 1;  // ASCII, half-width katakana
+  if (!IsSjisLead(byte)) return 0;
+  const std::size_t gap = LineBreakLength(at + 1, left - 1);
+  if (1 + gap < left && IsSjisTrail(at[1 + gap])) return 2 + gap;
+  return 0;
+}
+
+// The length of the EUC-JP character at `at`, or 0.
+std::size_t EucJpCharLength(const std::uint8_t* at, std::size_t left) {
+  const std::uint8_t byte = at[0];
+  if (byte < 0x80) return 1;
+  if (IsEucByte(byte)) return left >= 2 && IsEucByte(at[1]) ? 2 : 0;  // JIS X 0208
+  if (byte == 0x8E) return left >= 2 && InRange(at[1], 0xA1, 0xDF) ? 2 : 0;  // half-width kana
+  if (byte == 0x8F) {  // JIS X 0212
+    return left >= 3 && IsEucByte(at[1]) && IsEucByte(at[2]) ? 3 : 0;
+  }
+  return 0;
+}
+
+using CharLength = std::size_t (*)(const std::uint8_t*, std::size_t);
+
+std::size_t CountErrorsBy(std::string_view text, CharLength length) {
+  const std::uint8_t* bytes = Bytes(text);
+  std::size_t errors = 0;
+  for (std::size_t at = SkipAscii(bytes, 0, text.size()); at < text.size();) {
+    const std::size_t n = length(bytes + at, text.size() - at);
+    errors += n == 0;
+    at = SkipAscii(bytes, at + (n == 0 ? 1 : n), text.size());
+  }
+  return errors;
+}
+
+// One JIS X 0208 code through iconv (EUC-JP, else CP932 through the engine's
+// pair conversion) as one UTF-32 code point; 0 when neither has it.
+char32_t ConvertOne(iconv_t cd, const std::uint8_t (&bytes)[2]) {
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+  std::size_t inLeft = 2;
+  char32_t code[2] = {};
+  char* out = reinterpret_cast<char*>(code);
+  std::size_t outLeft = sizeof code;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  const bool whole = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
+  return whole && inLeft == 0 && outLeft == sizeof code - sizeof(char32_t) ? code[0] : 0;
+}
+
+constexpr std::size_t kCells = 94;
+
+struct JisTable {
+  char16_t of[kCells * kCells];  // every code of JIS X 0208 rows and its extensions is in the BMP
+};
+
+JisTable BuildJisTable() {
+  const iconv_t euc = iconv_open("UTF-32LE", "EUC-JP");
+  const iconv_t cp932 = iconv_open("UTF-32LE", "CP932");
+  if (euc == kNoConverter || cp932 == kNoConverter) {
+    throw std::system_error(errno, std::generic_category(), "iconv EUC-JP and CP932");
+  }
+  JisTable table{};
+  for (std::size_t row = 0; row < kCells; ++row) {
+    for (std::size_t cell = 0; cell < kCells; ++cell) {
+      const auto r = static_cast<std::uint8_t>(0x21 + row), c = static_cast<std::uint8_t>(0x21 + cell);
+      const std::uint8_t eucBytes[2] = {static_cast<std::uint8_t>(r | 0x80),
+                                        static_cast<std::uint8_t>(c | 0x80)};
+      char32_t code = ConvertOne(euc, eucBytes);
+      if (code == 0) {
+        const SjisCode sjis = JisToSjis(r, c);
+        code = ConvertOne(cp932, {sjis.lead, sjis.trail});
+      }
+      table.of[row * kCells + cell] = code <= 0xFFFF ? static_cast<char16_t>(code) : 0;
+    }
+  }
+  iconv_close(euc);
+  iconv_close(cp932);
+  return table;
+}
+
+// EUC-JP codes that glibc does not map (NEC row 13, the IBM rows) read as
+// their JIS codes.
+std::size_t EucJpFallback(const std::uint8_t* at, std::size_t left, std::string& out) {
+  if (left < 2 || !IsEucByte(at[0]) || !IsEucByte(at[1])) return 0;
+  const char32_t code = JisCharacter(at[0] & 0x7F, at[1] & 0x7F);
+  if (code == 0) return 0;
+  AppendCodePoint(code, out);
+  return 2;
+}
+
+}  // namespace
+
+const std::uint8_t* Bytes(std::string_view text) {
+  return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+void AppendCodePoint(char32_t code, std::string& out) {
+  if (code < 0x80) {  // 0xxxxxxx
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {  // 110xxxxx 10xxxxxx
+    out += static_cast<char>(0xC0 | code >> 6);
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {  // 1110xxxx 10xxxxxx 10xxxxxx
+    out += static_cast<char>(0xE0 | code >> 12);
+    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {  // 11110xxx 10xxxxxx 10xxxxxx 10xxxxxx
+    out += static_cast<char>(0xF0 | code >> 18);
+    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+std::size_t Utf8CharLength(const std::uint8_t* at, std::size_t left) {
+  const std::uint8_t lead = at[0];
+  if (lead < 0x80) return 1;
+  // The second byte's range depends on the lead: E0 A0-BF, ED 80-9F (no
+  // surrogates), F0 90-BF, F4 80-8F (nothing past U+10FFFF).
+  std::size_t length;
+  std::uint8_t low = 0x80, high = 0xBF;
+  if (InRange(lead, 0xC2, 0xDF)) {
+    length = 2;
+  } else if (InRange(lead, 0xE0, 0xEF)) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (InRange(lead, 0xF0, 0xF4)) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (left < length || !InRange(at[1], low, high)) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!IsContinuation(at[i])) return 0;
+  }
+  return length;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  const std::uint8_t* bytes = Bytes(text);
+  for (std::size_t at = SkipAscii(bytes, 0, text.size()); at < text.size();) {
+    const std::size_t n = Utf8CharLength(bytes + at, text.size() - at);
+    if (n == 0) return false;
+    at += n;
+    // Japanese text goes on with more of the same: look for ASCII by blocks
+    // only once it comes back.
+    if (at < text.size() && bytes[at] < 0x80) at = SkipAscii(bytes, at, text.size());
+  }
+  return true;
+}
+
+void AppendCheckedUtf8(std::string_view text, std::string& out, std::vector<std::size_t>& bad) {
+  const std::uint8_t* bytes = Bytes(text);
+  std::size_t from = 0;
+  for (std::size_t at = SkipAscii(bytes, 0, text.size()); at < text.size();) {
+    const std::size_t n = Utf8CharLength(bytes + at, text.size() - at);
+    if (n != 0) {
+      at = SkipAscii(bytes, at + n, text.size());
+      continue;
+    }
+    out.append(text.substr(from, at - from));
+    out += kReplacement;
+    bad.push_back(at);
+    from = ++at;
+  }
+  out.append(text.substr(from));
+}
+
+std::size_t CountErrors(std::string_view text, Charset charset) {
+  switch (charset) {
+    case Charset::Utf8: return CountErrorsBy(text, Utf8CharLength);
+    case Charset::Cp932: return CountErrorsBy(text, Cp932CharLength);
+    case Charset::EucJp: return CountErrorsBy(text, EucJpCharLength);
+  }
+  return text.size();
+}
+
+Charset GuessCharset(std::string_view text) {
+  if (IsValidUtf8(text)) return Charset::Utf8;
+  Charset best = Charset::Utf8;
+  std::size_t fewest = CountErrors(text, best);
+  for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
+    const std::size_t errors = CountErrors(text, charset);
+    if (errors < fewest) {
+      best = charset;
+      fewest = errors;
+    }
+  }
+  return best;
+}
+
+char32_t JisCharacter(std::uint8_t row, std::uint8_t cell) {
+  static const JisTable table = BuildJisTable();  // built once, on first use
+  if (!InRange(row, 0x21, 0x7E) || !InRange(cell, 0x21, 0x7E)) return 0;
+  return table.of[(row - 0x21) * kCells + (cell - 0x21)];
+}
+
+void Converter::Closer::operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+
+std::optional<Converter> Converter::Open(const std::string& charset, Fallback fallback) {
+  const iconv_t cd = iconv_open("UTF-8", charset.c_str());
+  if (cd == kNoConverter) return std::nullopt;
+  return Converter(cd, fallback);
+}
+
+void Converter::Append(std::string_view text, std::string& out,
+                       std::vector<std::size_t>& bad) const {
+  const auto cd = static_cast<iconv_t>(cd_.get());
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // from the initial state
+  // iconv's interface takes a non-const input pointer but never writes through it.
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  std::array<char, 16 * 1024> chunk;
+  while (inLeft > 0) {
+    char* to = chunk.data();
+    std::size_t toLeft = chunk.size();
+    const bool stopped = iconv(cd, &in, &inLeft, &to, &toLeft) == static_cast<std::size_t>(-1);
+    const int error = stopped ? errno : 0;
+    out.append(chunk.data(), to);
+    if (error == E2BIG || error == 0) continue;
+    if (error != EILSEQ && error != EINVAL) {
+      throw std::system_error(error, std::generic_category(), "iconv");
+    }
+    // EILSEQ: no character starts here; EINVAL: the text ends inside one.
+    const auto* at = reinterpret_cast<const std::uint8_t*>(in);
+    std::size_t used = fallback_ ? fallback_(at, inLeft, out) : 0;
+    if (used == 0) {
+      out += kReplacement;
+      bad.push_back(static_cast<std::size_t>(in - text.data()));
+      used = 1;
+    }
+    in += used;
+    inLeft -= used;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+Converter OpenCharset(Charset charset) {
+  const bool euc = charset == Charset::EucJp;
+  std::optional<Converter> converter =
+      Converter::Open(euc ? "EUC-JP" : "CP932", euc ? EucJpFallback : nullptr);
+  if (!converter) {
+    throw std::system_error(errno, std::generic_category(), euc ? "iconv EUC-JP" : "iconv CP932");
+  }
+  return std::move(*converter);
+}
+
+}  // namespace kotonami::repair

@@ -1,0 +1,139 @@
+#include "JisRuns.h"
+
+#include "Charsets.h"
+
+namespace kotonami::repair {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+
+enum class Mode { Roman, Kanji, Katakana };
+
+// The mode that the two-byte designation at `at` selects.
+std::optional<Mode> Designation(std::string_view text, std::size_t at) {
+  if (at + 2 > text.size()) return std::nullopt;
+  const char set = text[at], final = text[at + 1];
+  if (set == '$' && (final == 'B' || final == '@')) return Mode::Kanji;
+  if (set == '(' && (final == 'B' || final == 'J')) return Mode::Roman;
+  if (set == '(' && final == 'I') return Mode::Katakana;
+  return std::nullopt;
+}
+
+// The length of the escape in `form` at `at`; nullopt when there is none.
+std::optional<std::size_t> EscapeAt(std::string_view text, std::size_t at, EscapeForm form) {
+  const std::string_view rest = text.substr(at);
+  switch (form) {
+    case EscapeForm::Esc: return rest.starts_with(char(kEsc)) ? std::optional<std::size_t>(1) : std::nullopt;
+    case EscapeForm::Caret: return rest.starts_with("^[") ? std::optional<std::size_t>(2) : std::nullopt;
+    case EscapeForm::Question: return rest.starts_with('?') ? std::optional<std::size_t>(1) : std::nullopt;
+    case EscapeForm::Lost: return 0;
+  }
+  return std::nullopt;
+}
+
+bool IsJisByte(std::uint8_t byte) { return byte >= 0x21 && byte <= 0x7E; }
+bool IsKatakanaByte(std::uint8_t byte) { return byte >= 0x21 && byte <= 0x5F; }
+
+// U+FF61-U+FF9F, the half-width katakana of JIS X 0201 bytes 0x21-0x5F.
+void AppendKatakana(std::uint8_t byte, std::string& out) {
+  AppendCodePoint(0xFF61 + (byte - 0x21), out);
+}
+
+// The escape and designation at `at` inside a run in `mode`, as their total
+// length and the mode they select.
+struct Switch {
+  std::size_t length;
+  Mode mode;
+};
+std::optional<Switch> SwitchAt(std::string_view text, std::size_t at, EscapeForm form, Mode mode) {
+  const std::optional<std::size_t> escape = EscapeAt(text, at, form);
+  if (!escape) return std::nullopt;
+  const std::optional<Mode> next = Designation(text, at + *escape);
+  if (!next) return std::nullopt;
+  // Without ESC, "$B" and "$@" in a kanji run are characters.
+  if (form == EscapeForm::Lost && mode == Mode::Kanji && *next == Mode::Kanji) return std::nullopt;
+  return Switch{*escape + 2, *next};
+}
+
+}  // namespace
+
+std::optional<EscapeForm> RunOpening(std::string_view text, std::size_t at) {
+  for (const EscapeForm form : {EscapeForm::Esc, EscapeForm::Caret, EscapeForm::Question, EscapeForm::Lost}) {
+    const std::optional<std::size_t> escape = EscapeAt(text, at, form);
+    if (!escape) continue;
+    const std::optional<Mode> mode = Designation(text, at + *escape);
+    if (mode == Mode::Kanji) return form;
+    const bool marked = form == EscapeForm::Esc || form == EscapeForm::Caret;
+    if (mode == Mode::Katakana && marked) return form;
+  }
+  return std::nullopt;
+}
+
+JisRun DecodeJisRun(std::string_view text, std::size_t at, EscapeForm form) {
+  JisRun run;
+  const auto* bytes = Bytes(text);
+  const std::size_t escape = *EscapeAt(text, at, form);
+  Mode mode = *Designation(text, at + escape);
+  std::size_t pos = at + escape + 2;
+  for (;;) {
+    if (const std::optional<Switch> next = SwitchAt(text, pos, form, mode)) {
+      pos += next->length;
+      if (next->mode == Mode::Roman) {
+        run.end = JisRun::End::Closed;
+        break;
+      }
+      mode = next->mode;
+      continue;
+    }
+    if (mode == Mode::Kanji && pos + 1 < text.size() && IsJisByte(bytes[pos]) &&
+        IsJisByte(bytes[pos + 1])) {
+      const char32_t code = JisCharacter(bytes[pos], bytes[pos + 1]);
+      if (code == 0) {
+        run.end = JisRun::End::NoCharacter;
+        pos += 2;
+        break;
+      }
+      AppendCodePoint(code, run.utf8);
+      pos += 2;
+    } else if (mode == Mode::Katakana && pos < text.size() && IsKatakanaByte(bytes[pos])) {
+      AppendKatakana(bytes[pos], run.utf8);
+      ++pos;
+    } else {
+      break;  // open: the run goes no further
+    }
+    ++run.characters;
+  }
+  run.length = pos - at;
+  return run;
+}
+
+std::optional<std::string> DecodeIso2022Jp(std::string_view bytes, std::string& out) {
+  const auto* data = Bytes(bytes);
+  Mode mode = Mode::Roman;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::uint8_t byte = data[pos];
+    if (byte == kEsc) {
+      const std::optional<Mode> next = Designation(bytes, pos + 1);
+      if (!next) return "unknown escape sequence in ISO-2022-JP";
+      mode = *next;
+      pos += 3;
+    } else if (mode == Mode::Kanji && IsJisByte(byte)) {
+      if (pos + 1 >= bytes.size() || !IsJisByte(data[pos + 1])) return "a JIS code cut in half";
+      const char32_t code = JisCharacter(byte, data[pos + 1]);
+      if (code == 0) return "JIS run holds codes that are no characters";
+      AppendCodePoint(code, out);
+      pos += 2;
+    } else if (mode == Mode::Katakana && IsKatakanaByte(byte)) {
+      AppendKatakana(byte, out);
+      ++pos;
+    } else if (byte < 0x80) {
+      out += static_cast<char>(byte);  // roman text, and controls in any mode
+      ++pos;
+    } else {
+      return "8-bit byte in ISO-2022-JP";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace kotonami::repair

@@ -1,0 +1,353 @@
+#include "Repair.h"
+
+#include <map>
+#include <optional>
+
+#include "Blocks.h"
+#include "Charsets.h"
+#include "EncodedWords.h"
+#include "JisRuns.h"
+
+namespace kotonami::repair {
+namespace {
+
+constexpr std::string_view kWithoutEnd = "encoded word without its end";
+constexpr std::string_view kBadPadding = "encoded word with bad padding";
+constexpr std::string_view kRunWithoutEnd = "JIS run without its end";
+constexpr std::string_view kNoCharacters = "JIS run holds codes that are no characters";
+
+// How an encoded word's charset label is read.
+enum class Label { Jis, Utf8, Cp932, EucJp, Other };
+
+Label LabelOf(const std::string& charset) {
+  static const std::map<std::string_view, Label> known = {
+      {"iso-2022-jp", Label::Jis},    {"iso-2022-jp-ms", Label::Jis}, {"iso-2022-jp-1", Label::Jis},
+      {"iso-2022-jp-2", Label::Jis},  {"iso-2022-jp-3", Label::Jis},  {"iso-2022-jp-2004", Label::Jis},
+      {"cp50220", Label::Jis},        {"cp50221", Label::Jis},        {"cp50222", Label::Jis},
+      {"csiso2022jp", Label::Jis},    {"utf-8", Label::Utf8},         {"utf8", Label::Utf8},
+      {"shift_jis", Label::Cp932},    {"shift-jis", Label::Cp932},    {"sjis", Label::Cp932},
+      {"x-sjis", Label::Cp932},       {"cp932", Label::Cp932},        {"ms932", Label::Cp932},
+      {"windows-31j", Label::Cp932},  {"ms_kanji", Label::Cp932},     {"csshiftjis", Label::Cp932},
+      {"euc-jp", Label::EucJp},       {"eucjp", Label::EucJp},        {"x-euc-jp", Label::EucJp},
+      {"euc-jp-ms", Label::EucJp},    {"cseucpkdfmtjapanese", Label::EucJp},
+  };
+  const auto found = known.find(charset);
+  return found == known.end() ? Label::Other : found->second;
+}
+
+std::string_view CharsetName(Charset charset) {
+  switch (charset) {
+    case Charset::Utf8: return "UTF-8";
+    case Charset::Cp932: return "CP932";
+    case Charset::EucJp: return "EUC-JP";
+  }
+  return "";
+}
+
+void AddReason(std::string& reasons, std::string_view reason) {
+  if (reasons.find(reason) != std::string::npos) return;
+  if (!reasons.empty()) reasons += "; ";
+  reasons += reason;
+}
+
+bool HasHighBytes(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+// Adjacent encoded words, the white space between them left out.
+struct WordGroup {
+  std::vector<EncodedWord> words;
+  std::size_t length = 0;
+};
+
+class Repairer {
+ public:
+  explicit Repairer(std::string_view text)
+      : text_(text), bytes_(Bytes(text)), charset_(GuessCharset(text)),
+        plainUtf8_(charset_ == Charset::Utf8 && CountErrors(text, Charset::Utf8) == 0) {
+    // Repairs only shrink the text; other charsets grow by half at most.
+    result_.text.reserve(charset_ == Charset::Utf8 ? text.size() : text.size() + text.size() / 2);
+  }
+
+  Repaired Run();
+
+ private:
+  std::size_t EmitPlain(std::size_t from, std::size_t to);
+  std::size_t EmitCp932(std::size_t from, std::size_t to);
+  bool JoinSplitCharacter(std::size_t lead, std::size_t gap);
+  void NoteInvalid(std::size_t base, const std::vector<std::size_t>& bad, Charset charset);
+
+  std::size_t RepairAt(std::size_t at);
+  std::size_t RepairRun(std::size_t at, EscapeForm form);
+  std::size_t RepairWords(std::size_t at);
+  WordGroup ReadWordGroup(std::size_t at);
+  std::optional<std::string> ConvertWords(std::string_view bytes, Label label,
+                                          const std::string& charset, std::string& out,
+                                          std::string& reasons);
+  bool Knows(const EncodedWord& word);
+  const Converter& ConverterFor(Charset charset);
+  const Converter* ConverterNamed(const std::string& charset);
+  std::size_t LeaveAlone(std::size_t at, std::size_t length, Damage damage, std::string reason);
+  void AddNote(std::size_t at, std::size_t length, Damage damage, bool repaired,
+               std::string result, std::string reason);
+
+  std::string_view text_;
+  const std::uint8_t* bytes_;
+  Charset charset_;
+  bool plainUtf8_;  // the text is valid UTF-8: clean stretches are copied whole
+  Repaired result_;
+  std::optional<Converter> cp932_, eucJp_;
+  std::map<std::string, std::optional<Converter>> named_;
+};
+
+Repaired Repairer::Run() {
+  const std::size_t size = text_.size();
+  for (std::size_t pos = 0; pos < size;) {
+    std::size_t sign = FindDamageSign(bytes_, pos, size);
+    // "?$B": the ESC of a kanji run shown as "?".
+    if (sign < size && sign > pos && bytes_[sign] == '$' && bytes_[sign - 1] == '?') --sign;
+    pos = EmitPlain(pos, sign);
+    if (pos > sign || pos == size) continue;  // the sign was the trail byte of a character
+    const std::size_t repaired = RepairAt(pos);
+    pos = repaired > 0 ? pos + repaired : EmitPlain(pos, pos + 1);
+  }
+  return std::move(result_);
+}
+
+// Reads text_[from, to) in the text's charset; returns where that reading
+// ended, past `to` when a character began before it and ended after.
+std::size_t Repairer::EmitPlain(std::size_t from, std::size_t to) {
+  if (from == to) return to;
+  if (plainUtf8_) {
+    result_.text.append(text_.substr(from, to - from));
+    return to;
+  }
+  std::vector<std::size_t> bad;
+  switch (charset_) {
+    case Charset::Utf8: AppendCheckedUtf8(text_.substr(from, to - from), result_.text, bad); break;
+    case Charset::EucJp: ConverterFor(charset_).Append(text_.substr(from, to - from), result_.text, bad); break;
+    case Charset::Cp932: return EmitCp932(from, to);
+  }
+  NoteInvalid(from, bad, charset_);
+  return to;
+}
+
+std::size_t Repairer::EmitCp932(std::size_t from, std::size_t to) {
+  auto flush = [&](std::size_t begin, std::size_t end) {
+    std::vector<std::size_t> bad;
+    ConverterFor(Charset::Cp932).Append(text_.substr(begin, end - begin), result_.text, bad);
+    NoteInvalid(begin, bad, Charset::Cp932);
+  };
+  const std::size_t size = text_.size();
+  std::size_t stretch = from, at = from;
+  while ((at = SkipAscii(bytes_, at, to)) < to) {
+    const std::uint8_t byte = bytes_[at];
+    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    if (!lead || at + 1 == size) {
+      ++at;
+      continue;
+    }
+    std::size_t gap = 0;
+    if (bytes_[at + 1] == '\n') gap = 1;
+    if (bytes_[at + 1] == '\r') gap = at + 2 < size && bytes_[at + 2] == '\n' ? 2 : 1;
+    if (gap == 0 || at + 1 + gap >= size) {
+      at += 2;  // a character (or a lead byte that iconv replaces with its trail)
+      continue;
+    }
+    flush(stretch, at);
+    if (!JoinSplitCharacter(at, gap)) {
+      stretch = at;
+      ++at;
+      continue;
+    }
+    at += 2 + gap;
+    stretch = at;
+  }
+  flush(stretch, at);
+  return at;
+}
+
+// The Shift_JIS character whose lead byte is at `lead` and whose trail byte
+// comes after a line break of `gap` bytes: written whole, if it is one.
+bool Repairer::JoinSplitCharacter(std::size_t lead, std::size_t gap) {
+  const char pair[2] = {text_[lead], text_[lead + 1 + gap]};
+  std::string character;
+  std::vector<std::size_t> bad;
+  ConverterFor(Charset::Cp932).Append(std::string_view(pair, 2), character, bad);
+  if (!bad.empty()) return false;
+  result_.text += character;
+  AddNote(lead, 2 + gap, Damage::SplitCharacter, true, character, "");
+  return true;
+}
+
+// One note for each stretch of adjacent bytes that formed no character.
+void Repairer::NoteInvalid(std::size_t base, const std::vector<std::size_t>& bad, Charset charset) {
+  for (std::size_t i = 0; i < bad.size();) {
+    std::size_t j = i + 1;
+    while (j < bad.size() && bad[j] == bad[j - 1] + 1) ++j;
+    std::string replacement;
+    for (std::size_t k = i; k < j; ++k) replacement += kReplacement;
+    AddNote(base + bad[i], j - i, Damage::InvalidBytes, false, replacement,
+            "no character of " + std::string(CharsetName(charset)) + ": written as U+FFFD");
+    i = j;
+  }
+}
+
+// Repairs what starts at `at` and returns how many bytes it took, or 0 when
+// nothing there is damaged.
+std::size_t Repairer::RepairAt(std::size_t at) {
+  if (bytes_[at] == '=') return RepairWords(at);
+  const std::optional<EscapeForm> form = RunOpening(text_, at);
+  return form ? RepairRun(at, *form) : 0;
+}
+
+std::size_t Repairer::RepairRun(std::size_t at, EscapeForm form) {
+  const JisRun run = DecodeJisRun(text_, at, form);
+  const std::size_t end = at + run.length;
+  // A run left open by the end of its line or text lost only its last escape.
+  const bool lineEnds = end == text_.size() || bytes_[end] == '\n' || bytes_[end] == '\r';
+  const bool whole = run.characters > 0 &&
+                     (run.end == JisRun::End::Closed || (run.end == JisRun::End::Open && lineEnds));
+  if (form == EscapeForm::Esc && !whole) {
+    // Only the ESC byte itself is a sure sign; "^[", "$B" and "?$B" are
+    // common in prose and in code, and there a run that fails is no run.
+    return LeaveAlone(at, run.length, Damage::JisRun,
+                      std::string(run.end == JisRun::End::NoCharacter ? kNoCharacters : kRunWithoutEnd));
+  }
+  const bool marked = form == EscapeForm::Esc || form == EscapeForm::Caret;
+  if (!whole || (!marked && run.end != JisRun::End::Closed)) return 0;
+  result_.text += run.utf8;
+  AddNote(at, run.length, Damage::JisRun, true, run.utf8,
+          run.end == JisRun::End::Open ? std::string(kRunWithoutEnd) : "");
+  return run.length;
+}
+
+std::size_t Repairer::RepairWords(std::size_t at) {
+  const std::optional<EncodedWord> first = ParseEncodedWord(text_, at);
+  if (!first) return 0;
+  if (!Knows(*first)) {
+    return LeaveAlone(at, first->length, Damage::EncodedWord, "unknown charset " + first->charset);
+  }
+  const WordGroup group = ReadWordGroup(at);
+  std::string out, reasons;
+  // The bytes of adjacent words of one charset are joined before they are
+  // converted: a character or a kanji run may be split between two words.
+  for (std::size_t i = 0; i < group.words.size();) {
+    const EncodedWord& word = group.words[i];
+    std::string bytes;
+    std::size_t j = i;
+    for (; j < group.words.size() && group.words[j].charset == word.charset; ++j) {
+      bytes += group.words[j].bytes;
+      if (!group.words[j].complete) AddReason(reasons, kWithoutEnd);
+      if (group.words[j].badPadding) AddReason(reasons, kBadPadding);
+    }
+    if (const auto fault = ConvertWords(bytes, LabelOf(word.charset), word.charset, out, reasons)) {
+      return LeaveAlone(at, group.length, Damage::EncodedWord, *fault);
+    }
+    i = j;
+  }
+  result_.text += out;
+  AddNote(at, group.length, Damage::EncodedWord, true, out, reasons);
+  return group.length;
+}
+
+// The word at `at` and the known words after it with only white space between.
+WordGroup Repairer::ReadWordGroup(std::size_t at) {
+  WordGroup group;
+  std::size_t end = at;
+  for (std::optional<EncodedWord> word = ParseEncodedWord(text_, at); word;) {
+    end += word->length;
+    const bool complete = word->complete;
+    group.words.push_back(std::move(*word));
+    if (!complete) break;
+    const std::size_t space = SpaceBetweenWords(text_, end);
+    if (space == 0) break;
+    word = ParseEncodedWord(text_, end + space);
+    if (!word || !Knows(*word)) break;
+    end += space;
+  }
+  group.length = end - at;
+  return group;
+}
+
+// Appends the UTF-8 of a word's bytes, read by their label unless they
+// plainly are in another charset. Returns why they cannot be read, if so.
+std::optional<std::string> Repairer::ConvertWords(std::string_view bytes, Label label,
+                                                  const std::string& charset, std::string& out,
+                                                  std::string& reasons) {
+  std::vector<std::size_t> bad;
+  const bool eightBit = HasHighBytes(bytes);
+  if (label == Label::Jis && !eightBit) return DecodeIso2022Jp(bytes, out);
+  // Bytes that the label cannot have (8-bit bytes in ISO-2022-JP, invalid
+  // UTF-8...) are read in the charset they fit, when one fits them all.
+  std::optional<Charset> own;
+  if (label == Label::Utf8) own = Charset::Utf8;
+  if (label == Label::Cp932) own = Charset::Cp932;
+  if (label == Label::EucJp) own = Charset::EucJp;
+  if (eightBit && (!own || CountErrors(bytes, *own) > 0)) {
+    const Charset guess = GuessCharset(bytes);
+    if (CountErrors(bytes, guess) == 0 && guess != own) {
+      AddReason(reasons, "bytes in " + std::string(CharsetName(guess)) + ", not " + charset);
+      own = guess;
+    }
+  }
+  if (own == Charset::Utf8) {
+    AppendCheckedUtf8(bytes, out, bad);
+  } else if (own) {
+    ConverterFor(*own).Append(bytes, out, bad);
+  } else {
+    ConverterNamed(charset)->Append(bytes, out, bad);
+  }
+  if (!bad.empty()) {
+    AddReason(reasons, std::to_string(bad.size()) + " bytes that are no character of " + charset +
+                           ", written as U+FFFD");
+  }
+  return std::nullopt;
+}
+
+bool Repairer::Knows(const EncodedWord& word) {
+  return LabelOf(word.charset) != Label::Other || ConverterNamed(word.charset) != nullptr;
+}
+
+const Converter& Repairer::ConverterFor(Charset charset) {
+  std::optional<Converter>& converter = charset == Charset::EucJp ? eucJp_ : cp932_;
+  if (!converter) converter = OpenCharset(charset);
+  return *converter;
+}
+
+const Converter* Repairer::ConverterNamed(const std::string& charset) {
+  auto found = named_.find(charset);
+  if (found == named_.end()) found = named_.emplace(charset, Converter::Open(charset)).first;
+  return found->second ? &*found->second : nullptr;
+}
+
+// Writes text_[at, at + length) as plain text and notes why it stays.
+std::size_t Repairer::LeaveAlone(std::size_t at, std::size_t length, Damage damage,
+                                 std::string reason) {
+  AddNote(at, length, damage, false, "", std::move(reason));
+  return EmitPlain(at, at + length) - at;
+}
+
+void Repairer::AddNote(std::size_t at, std::size_t length, Damage damage, bool repaired,
+                       std::string result, std::string reason) {
+  result_.notes.push_back(Note{at, length, damage, repaired, std::move(result), std::move(reason)});
+}
+
+}  // namespace
+
+Repaired RepairText(std::string_view text) { return Repairer(text).Run(); }
+
+std::string_view DamageName(Damage damage) {
+  switch (damage) {
+    case Damage::EncodedWord: return "encoded word";
+    case Damage::JisRun: return "JIS run";
+    case Damage::SplitCharacter: return "split character";
+    case Damage::InvalidBytes: return "invalid bytes";
+  }
+  return "";
+}
+
+}  // namespace kotonami::repair

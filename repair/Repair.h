@@ -1,0 +1,45 @@
+// Repair in context: a whole garbled mail back as UTF-8, every character in
+// its place. Beside RestoreText, not in its stead: RestoreText keeps only the
+// restored two-byte characters; RepairText keeps the text around them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kotonami::repair {
+
+enum class Damage {
+  EncodedWord,     // RFC 2047 words that no reader decoded, joined when adjacent
+  JisRun,          // ISO-2022-JP with ESC, "^[", ESC lost or shown as "?"
+  SplitCharacter,  // a Shift_JIS character split by a line break
+  InvalidBytes,    // bytes that form no character of the text's charset
+};
+
+// One stretch of the input that looked damaged.
+struct Note {
+  std::size_t offset = 0;  // byte offset of the stretch in the input
+  std::size_t length = 0;  // its length in bytes
+  Damage damage = Damage::EncodedWord;
+  bool repaired = false;   // false: left as it was (or U+FFFD), see `reason`
+  std::string result;      // the UTF-8 that took its place, when repaired
+  std::string reason;      // why it was left alone, or what was odd in a repair
+};
+
+struct Repaired {
+  std::string text;         // the whole text in UTF-8
+  std::vector<Note> notes;  // in the order of their offsets
+};
+
+// Repairs every damaged stretch of `text` and reads the rest in the text's
+// own charset: UTF-8 when the text is valid UTF-8, otherwise CP932 or EUC-JP,
+// whichever its bytes fit better. Nothing is dropped: a byte that fits no
+// charset becomes U+FFFD and gets a note. A text without damage comes back as
+// itself in UTF-8, with no note. NUL bytes are text like any other.
+Repaired RepairText(std::string_view text);
+
+// "encoded word", "JIS run", "split character", "invalid bytes".
+std::string_view DamageName(Damage damage);
+
+}  // namespace kotonami::repair

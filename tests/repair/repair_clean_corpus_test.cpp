@@ -1,0 +1,111 @@
+// Texts without damage come back unchanged, with no note: real texts of the
+// machine in UTF-8, Shift_JIS and EUC-JP, the project's own sources, and
+// text that uses the signs of damage in their ordinary sense.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Repair.h"
+#include "TestTexts.h"
+
+namespace kotonami::repair {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+// Checks one text: `utf8` is what it must come back as.
+void ExpectClean(const std::string& text, const std::string& utf8, const std::string& name) {
+  const Repaired got = RepairText(text);
+  EXPECT_TRUE(got.text == utf8) << name << ": changed";
+  for (const Note& note : got.notes) {
+    ADD_FAILURE() << name << ": " << DamageName(note.damage) << " at byte " << note.offset << ": "
+                  << text.substr(note.offset, std::min<std::size_t>(note.length, 60));
+  }
+}
+
+std::vector<fs::path> FilesUnder(const fs::path& root, bool recursive) {
+  std::vector<fs::path> files;
+  if (!fs::is_directory(root)) return files;
+  auto add = [&](const fs::directory_entry& entry) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  };
+  if (recursive) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) add(entry);
+  } else {
+    for (const auto& entry : fs::directory_iterator(root)) add(entry);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(CleanCorpus, DebianTexts) {
+  std::vector<fs::path> files = FilesUnder("/usr/share/common-licenses", false);
+  for (const fs::path& doc : FilesUnder("/usr/share/doc", false)) files.push_back(doc);
+  for (const auto& entry : fs::directory_iterator("/usr/share/doc")) {
+    if (fs::is_regular_file(entry.path() / "copyright")) files.push_back(entry.path() / "copyright");
+  }
+  std::size_t checked = 0;
+  for (const fs::path& file : files) {
+    const std::string text = ReadFile(file);
+    if (!IsUtf8(text)) continue;  // a few are in Latin-1, which is no clean Japanese mail
+    ExpectClean(text, text, file.string());
+    ++checked;
+  }
+  EXPECT_GT(checked, 20u);
+}
+
+TEST(CleanCorpus, JapaneseManPagesInEachCharset) {
+  const std::vector<fs::path> pages = JapaneseManPages();
+  ASSERT_GT(pages.size(), 100u) << "is manpages-ja installed?";
+  for (std::size_t i = 0; i < pages.size(); i += 3) {
+    const std::string utf8 = ManPageText(pages[i]);
+    ExpectClean(utf8, utf8, pages[i].string());
+    for (const char* charset : {"CP932", "EUC-JP"}) {
+      // Pages with a character the charset lacks are left out in it.
+      const std::optional<std::string> text = Convert(utf8, "UTF-8", charset);
+      if (!text || Convert(*text, charset, "UTF-8") != utf8) continue;
+      ExpectClean(*text, utf8, pages[i].string() + " in " + charset);
+    }
+  }
+}
+
+TEST(CleanCorpus, ProjectSources) {
+  // The code, not the test data: the tests hold damaged texts on purpose.
+  std::size_t checked = 0;
+  for (const char* folder : {"engine", "repair", "ui", "scripts"}) {
+    for (const fs::path& file : FilesUnder(fs::path(KOTONAMI_SOURCE_DIR) / folder, true)) {
+      const std::string text = ReadFile(file);
+      ExpectClean(text, text, file.string());
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 20u);
+}
+
+TEST(CleanCorpus, Base64Blobs) {
+  std::mt19937 random(1468);
+  for (int blob = 0; blob < 200; ++blob) {
+    std::string bytes(1 + random() % 3000, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    std::string text = Base64(bytes);
+    for (std::size_t at = 76; at < text.size(); at += 78) text.insert(at, "\r\n");
+    ExpectClean(text, text, "blob " + std::to_string(blob));
+  }
+}
+
+TEST(CleanCorpus, SignsInTheirOrdinarySense) {
+  const std::string texts[] = {
+      "It costs US$B 3 (B share); $@ is an array in Perl.\n",
+      "In vi, press ^[ (Escape) to leave insert mode; ^[[A is the up arrow.\n",
+      "if (a =? b) then ?= means nothing here\n",
+      "Usage: printf '=?%s?B?%s?=' \"$charset\" \"$payload\"\n",
+      "echo \"$BASH_VERSION\" \"$@\" | grep '^[0-9]' # (B)\n",
+      "https://example.org/search?q=%E6%97%A5&x=?=\n",
+      "$B$ and (B( and ?$B? with spaces in between\n",
+  };
+  for (const std::string& text : texts) ExpectClean(text, text, text);
+}
+
+}  // namespace
+}  // namespace kotonami::repair

@@ -1,0 +1,213 @@
+#include "Repair.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kotonami::repair {
+namespace {
+
+using namespace std::string_literals;
+
+// "1B 24 42": inputs and results are mostly not printable.
+std::string Hex(std::string_view bytes) {
+  std::string out;
+  char digits[4];
+  for (unsigned char byte : bytes) {
+    std::snprintf(digits, sizeof digits, "%02X ", byte);
+    out += digits;
+  }
+  return "[" + out + "]";
+}
+
+struct Case {
+  const char* name;
+  std::string in;
+  std::string want;
+  std::vector<Damage> repaired;  // the damage of each repair note, in order
+};
+
+void Check(const Case& c) {
+  const Repaired got = RepairText(c.in);
+  EXPECT_EQ(got.text, c.want) << c.name << "\n in:   " << Hex(c.in) << "\n got:  " << Hex(got.text);
+  std::vector<Damage> repaired;
+  for (const Note& note : got.notes) {
+    EXPECT_TRUE(note.repaired) << c.name << ": " << DamageName(note.damage) << ": " << note.reason;
+    repaired.push_back(note.damage);
+  }
+  EXPECT_EQ(repaired, c.repaired) << c.name;
+}
+
+constexpr Damage kWord = Damage::EncodedWord;
+constexpr Damage kRun = Damage::JisRun;
+constexpr Damage kSplit = Damage::SplitCharacter;
+
+// Base64 payloads from `printf '...' | base64`, the bytes written with
+// Python's codecs (cp932, euc_jp, utf-8) where a charset is not JIS.
+TEST(RepairText, EncodedWords) {
+  const Case cases[] = {
+      {"the restore's own road, with its context", "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=",
+       "Subject: という", {kWord}},
+      {"digits and ASCII around the word", "第24=?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=No.4 URL",
+       "第24というNo.4 URL", {kWord}},
+      {"lower-case charset and b", "=?iso-2022-jp?b?GyRCJEgkJCQmGyhC?=", "という", {kWord}},
+      {"mixed case", "=?Iso-2022-Jp?B?GyRCJEgkJCQmGyhC?=", "という", {kWord}},
+      {"Q encoding", "(=?ISO-2022-JP?Q?=1B$B$H$$$&=1B(B?=)", "(という)", {kWord}},
+      {"q, with _ for a space", "=?utf-8?q?caf=C3=A9_au_lait?=", "café au lait", {kWord}},
+      {"ISO-2022-JP-MS with NEC and IBM codes", "=?ISO-2022-JP-MS?B?GyRCLSEtai1ifGIbKEI=?=",
+       "①㈱№髙", {kWord}},
+      {"CP50221, the same codes", "=?CP50221?B?GyRCLSEtai1ifGIbKEI=?=", "①㈱№髙", {kWord}},
+      {"〜 in ISO-2022-JP stays U+301C", "=?ISO-2022-JP?B?GyRCIUEbKEI=?=", "\u301C", {kWord}},
+      {"1978 kanji escape ESC $@", "=?ISO-2022-JP?B?GyRAJEgkJCQmGyhC?=", "という", {kWord}},
+      {"Shift_JIS", "=?Shift_JIS?B?k/qWew==?=", "日本", {kWord}},
+      {"Windows-31J", "=?windows-31j?B?k/qWew==?=", "日本", {kWord}},
+      {"EUC-JP", "=?EUC-JP?B?xvzL3A==?=", "日本", {kWord}},
+      {"UTF-8", "=?UTF-8?B?5pel5pys?=", "日本", {kWord}},
+      {"US-ASCII", "=?us-ascii?Q?plain_text?=", "plain text", {kWord}},
+      {"ISO-8859-1", "=?ISO-8859-1?B?Y2Fm6Q==?=", "café", {kWord}},
+      {"language suffix", "=?UTF-8*ja?B?5pel5pys?=", "日本", {kWord}},
+      {"adjacent words: the space between goes", "=?UTF-8?B?5pel?= =?UTF-8?B?5pys?=", "日本", {kWord}},
+      {"folded header line", "Subject: =?UTF-8?B?5pel?=\r\n =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=\r\n",
+       "Subject: 日という\r\n", {kWord}},
+      {"text between words stays", "=?UTF-8?B?5pel?= x =?UTF-8?B?5pys?=", "日 x 本", {kWord, kWord}},
+      {"a blank line ends a header", "=?UTF-8?B?5pel?=\r\n\r\n=?UTF-8?B?5pys?=", "日\r\n\r\n本",
+       {kWord, kWord}},
+      {"a UTF-8 character split across two words", "=?UTF-8?B?44E=?= =?UTF-8?B?gg==?=", "あ", {kWord}},
+      {"a kanji run split across two words", "=?ISO-2022-JP?B?GyRCJEgkJA==?= =?ISO-2022-JP?B?JCYbKEI=?=",
+       "という", {kWord}},
+      {"Shift_JIS bytes labelled ISO-2022-JP", "=?ISO-2022-JP?B?gsaCooKk?=", "という", {kWord}},
+      {"cut short at the end of the text", "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQm", "Subject: という",
+       {kWord}},
+      {"bad padding", "=?UTF-8?B?5pel5p?=", "日\uFFFD", {kWord}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(RepairText, JisRuns) {
+  const Case cases[] = {
+      {"with ESC", "a \x1B$B$3$s$K$A$O\x1B(B b", "a こんにちは b", {kRun}},
+      {"ESC ( J ends a run too", "\x1B$B$3$s\x1B(J.", "こん.", {kRun}},
+      {"1978 escape", "\x1B$@$3$s\x1B(B", "こん", {kRun}},
+      {"caret form", "Re: ^[$B$3$s$K$A$O^[(B!", "Re: こんにちは!", {kRun}},
+      {"ESC lost", "Re: $B$3$s$K$A$O(B!", "Re: こんにちは!", {kRun}},
+      {"ESC shown as ?", "Re: ?$B$3$s$K$A$O?(B!", "Re: こんにちは!", {kRun}},
+      {"\"$B\" inside a run without ESC is ぢ", "$B$3$B(B", "こぢ", {kRun}},
+      {"half-width katakana", "\x1B(I186\x1B(B", "ｱｸｶ", {kRun}},
+      {"kanji then katakana in one run", "\x1B$B$3\x1B(I1\x1B(B", "こｱ", {kRun}},
+      {"NEC row 13 and IBM rows", "\x1B$B-!-j-b|b\x1B(B", "①㈱№髙", {kRun}},
+      {"〜 stays U+301C", "\x1B$B!A\x1B(B", "\u301C", {kRun}},
+      {"a run left open by its line", "\x1B$B$3$s\r\nnext", "こん\r\nnext", {kRun}},
+      {"two runs on a line", "^[$B$3^[(B and ^[$B$s^[(B", "こ and ん", {kRun, kRun}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(RepairText, SplitShiftJis) {
+  // こんにちは in CP932 is 82 B1 82 F1 82 C9 82 BF 82 CD.
+  const Case cases[] = {
+      {"CR LF inside a character", "x\x82\xB1\x82\r\n\xF1\x82\xC9y", "xこんにy", {kSplit}},
+      {"LF", "\x82\xB1\x82\n\xF1", "こん", {kSplit}},
+      {"CR", "\x82\xB1\x82\r\xF1", "こん", {kSplit}},
+      {"line breaks between characters stay", "\x82\xB1\r\n\x82\xF1\n\x82\xC9\r",
+       "こ\r\nん\nに\r", {}},
+      {"a trail byte that is ASCII", "\x83\r\n\x5E", "タ", {kSplit}},
+      {"two splits", "\x82\r\n\xB1\x82\n\xF1", "こん", {kSplit, kSplit}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// Texts without damage come back as themselves, with no note.
+TEST(RepairText, CleanTextIsUnchanged) {
+  const Case cases[] = {
+      {"empty", "", "", {}},
+      {"ASCII prose with the signs", "Costs $B 2 (B-grade); x =? y ?= z; press ^[ to quit; $@",
+       "Costs $B 2 (B-grade); x =? y ?= z; press ^[ to quit; $@", {}},
+      {"a shell line", "echo \"$BASH(B)\" | grep '^[a-z]'", "echo \"$BASH(B)\" | grep '^[a-z]'", {}},
+      {"Base64 block", "R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=\r\nPz0/PQ==\r\n",
+       "R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=\r\nPz0/PQ==\r\n", {}},
+      {"a prefix in code", "const char p[] = \"=?utf-8?B?\";", "const char p[] = \"=?utf-8?B?\";", {}},
+      {"terminal colours", "\x1B[31mred\x1B[0m", "\x1B[31mred\x1B[0m", {}},
+      {"UTF-8 Japanese", "日本語のテキスト〜", "日本語のテキスト〜", {}},
+      {"Shift_JIS text", "\x93\xFA\x96\x7B\x8C\xEA \x83\x65\x83\x4C", "日本語 テキ", {}},
+      {"EUC-JP text", "\xC6\xFC\xCB\xDC\xB8\xEC\xA4\xCE", "日本語の", {}},
+      {"NUL is text", "a\0b"s, "a\0b"s, {}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// Damage in a text of another charset: the rest is read in that charset.
+TEST(RepairText, DamageInShiftJisText) {
+  Check({"word in a Shift_JIS body", "\x93\xFA\x96\x7B =?UTF-8?B?5pel?=", "日本 日", {kWord}});
+  // 83 5E is タ: its "^" is no caret form of ESC, though "[$B" follows.
+  const Repaired got = RepairText("\x83^[$B$3$s^[(B");
+  EXPECT_EQ(got.text.substr(0, 4), "タ[") << Hex(got.text);
+}
+
+TEST(RepairText, LeftAloneIsReported) {
+  struct Left {
+    const char* name;
+    std::string in;
+    Damage damage;
+    std::string reason;
+  };
+  const Left cases[] = {
+      {"unknown charset", "=?x-foo?B?YWJj?=", kWord, "unknown charset x-foo"},
+      {"JIS codes that are no characters", "\x1B$B/!\x1B(B", kRun,
+       "JIS run holds codes that are no characters"},
+      {"ESC run with nothing in it", "\x1B$B x", kRun, "JIS run without its end"},
+  };
+  for (const Left& c : cases) {
+    const Repaired got = RepairText(c.in);
+    EXPECT_EQ(got.text, c.in) << c.name << ": left alone means as it was";
+    ASSERT_EQ(got.notes.size(), 1u) << c.name;
+    EXPECT_FALSE(got.notes[0].repaired) << c.name;
+    EXPECT_EQ(got.notes[0].damage, c.damage) << c.name;
+    EXPECT_EQ(got.notes[0].reason, c.reason) << c.name;
+    EXPECT_EQ(got.notes[0].offset, 0u) << c.name;
+  }
+}
+
+TEST(RepairText, RepairsSayWhatWasOdd) {
+  const Repaired cut = RepairText("=?ISO-2022-JP?B?GyRCJEgkJCQm");
+  ASSERT_EQ(cut.notes.size(), 1u);
+  EXPECT_EQ(cut.notes[0].reason, "encoded word without its end");
+  EXPECT_EQ(cut.notes[0].result, "という");
+
+  const Repaired relabelled = RepairText("x =?ISO-2022-JP?B?gsaCooKk?=");
+  ASSERT_EQ(relabelled.notes.size(), 1u);
+  EXPECT_EQ(relabelled.notes[0].offset, 2u);
+  EXPECT_EQ(relabelled.notes[0].length, 26u);
+  EXPECT_EQ(relabelled.notes[0].reason, "bytes in CP932, not iso-2022-jp");
+}
+
+TEST(RepairText, BytesOfNoCharsetBecomeReplacementCharacters) {
+  // Mostly UTF-8, so read as UTF-8; the stray bytes are each replaced and noted.
+  const Repaired got = RepairText("日本語のテキスト \xFF\xFE ok \x80");
+  EXPECT_EQ(got.text, "日本語のテキスト \uFFFD\uFFFD ok \uFFFD");
+  ASSERT_EQ(got.notes.size(), 2u);
+  EXPECT_EQ(got.notes[0].damage, Damage::InvalidBytes);
+  EXPECT_EQ(got.notes[0].length, 2u);
+  EXPECT_EQ(got.notes[1].offset, 31u);
+  EXPECT_FALSE(got.notes[1].repaired);
+}
+
+TEST(RepairText, LongInputs) {
+  // A word of 1 MB: "あ" (E3 81 82, Base64 "44GC") 262,144 times.
+  std::string word = "=?UTF-8?B?";
+  std::string want;
+  for (int i = 0; i < (1 << 18); ++i) {
+    word += "44GC";
+    want += "あ";
+  }
+  const Repaired got = RepairText("Subject: " + word + "?=\n");
+  EXPECT_EQ(got.text, "Subject: " + want + "\n");
+  EXPECT_EQ(got.notes.size(), 1u);
+
+  // The same word cut short at the end of the text.
+  const Repaired cut = RepairText(word);
+  EXPECT_EQ(cut.text, want);
+}
+
+}  // namespace
+}  // namespace kotonami::repair
