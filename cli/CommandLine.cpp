@@ -14,17 +14,19 @@ namespace {
 
 // Long-only options get values outside the byte range, so a stray value in
 // optopt is never taken for a short option letter.
-enum LongOnly : int { kUtf8 = 0x100, kSjis, kMaxInput, kVersion };
+enum LongOnly : int { kUtf8 = 0x100, kSjis, kMaxInput, kExplain, kVersion };
 
 // "-" first: arguments come back in the order given, FILE as option 1, so
 // the argument a call reads is the one optind named before it. ":" next: a
 // missing argument comes back as ':', not as an unknown option.
-constexpr char kShortOptions[] = "-:hx";
+constexpr char kShortOptions[] = "-:hxr";
 constexpr option kLongOptions[] = {
     {"half-width-exclusive", no_argument, nullptr, 'x'},
     {"utf8", no_argument, nullptr, kUtf8},
     {"sjis", no_argument, nullptr, kSjis},
     {"max-input", required_argument, nullptr, kMaxInput},
+    {"repair", no_argument, nullptr, 'r'},
+    {"explain", no_argument, nullptr, kExplain},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -107,6 +109,8 @@ Options ParseCommandLine(int argc, char** argv) {
       case 'h': options.command = Command::Help; break;
       case kUtf8: options.encoding = Encoding::Utf8; break;
       case kSjis: options.encoding = Encoding::ShiftJis; break;
+      case 'r': options.repair = true; break;
+      case kExplain: options.explain = true; break;
       case kVersion: options.command = Command::Version; break;
       case kMaxInput: {
         const std::optional<std::uint64_t> size = ParseSize(optarg);
@@ -125,6 +129,14 @@ Options ParseCommandLine(int argc, char** argv) {
   for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);  // after "--"
   if (files.size() > 1) return BadUse("more than one FILE given");
   if (files.size() == 1) options.file = files.front();
+  if (options.explain && !options.repair) return BadUse("--explain works only with --repair");
+  // The repair finds the kind of damage itself, and writes UTF-8.
+  if (options.HalfWidthExclusive && options.repair) {
+    return BadUse("--repair takes no -x: it reads every kind of damage by itself");
+  }
+  if (options.encoding == Encoding::ShiftJis && options.repair) {
+    return BadUse("--repair takes no --sjis: it writes UTF-8");
+  }
   return options;
 }
 
@@ -149,9 +161,12 @@ std::string FormatSize(std::uint64_t bytes) {
 
 std::string_view Usage() {
   return R"(Usage: kotonami-cli [OPTION]... [FILE]
+       kotonami-cli -r [--explain] [OPTION]... [FILE]
 Restores the Japanese characters of garbled mail text read from FILE (or from
 standard input when FILE is absent or "-"). Into a pipe or a file it writes
 them in Shift_JIS, with nothing added; to a terminal, in UTF-8.
+With -r, repairs the whole text in place instead and writes all of it in
+UTF-8, each damaged stretch replaced by the characters it hides.
 
   -x, --half-width-exclusive  take the characters from the 7-bit JIS bytes of
                               the text ("半角排他モード"), for MIME encoded
@@ -162,6 +177,12 @@ them in Shift_JIS, with nothing added; to a terminal, in UTF-8.
       --sjis                  write the Shift_JIS bytes, also to a terminal
       --max-input=SIZE        refuse an input longer than SIZE bytes; SIZE may
                               end in K, M or G (powers of 1024); default 4G
+  -r, --repair                repair the whole text and keep everything around
+                              the damage (encoded words of any charset, JIS
+                              runs, split Shift_JIS characters); no mode needed
+      --explain               with -r, report each repair, and each stretch
+                              left alone and why, on standard error as
+                              FILE:LINE:COLUMN: lines
   -h, --help                  print this help and exit
       --version               print the version and exit
 
@@ -178,6 +199,8 @@ Examples:
   Shift_JIS text whose two-byte characters were split by line breaks:
     printf '\x82\xc6\x82\r\n\xa2\x82\xa4' | kotonami-cli --utf8
     kotonami-cli mail-body.txt > restored.txt
+  A whole mail, repaired in place, with a report of what was done:
+    kotonami-cli --repair --explain mail.txt > repaired.txt
 )";
 }
 

@@ -30,6 +30,8 @@ struct Options {
   Command command = Command::Restore;
   bool HalfWidthExclusive = false;  // -x: the window's "半角排他モード"
   Encoding encoding = Encoding::Auto;
+  bool repair = false;                        // -r: the whole text repaired, in UTF-8
+  bool explain = false;                       // --explain: report the repair's notes
   std::uint64_t maxInput = kDefaultMaxInput;  // --max-input: longest input taken, in bytes
   std::string file = "-";                     // "-" is standard input
   std::string problem;                        // what was wrong, for Command::BadUse

@@ -1,5 +1,6 @@
 // kotonami-cli: restores garbled Japanese mail text read from a file or a
-// pipe and writes the restored characters to standard output.
+// pipe and writes the restored characters to standard output; with --repair,
+// writes the whole text back in UTF-8, its damaged stretches repaired.
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +12,10 @@
 
 #include "CommandLine.h"
 #include "Cp932ToUtf8.h"
+#include "Explain.h"
 #include "FileIo.h"
 #include "Quoting.h"
+#include "Repair.h"
 #include "RestoreText.h"
 
 namespace {
@@ -77,6 +80,17 @@ int WriteUtf8Output(std::string_view cp932) {
   return FinishOutput(error);
 }
 
+// The whole text in UTF-8, repaired in place; with --explain, a line on
+// standard error for every stretch repaired or left alone.
+std::string Repair(const Options& options, std::string_view input) {
+  kotonami::repair::Repaired repaired = kotonami::repair::RepairText(input);
+  if (options.explain) {
+    const std::string report = Explain(InputName(options.file), input, repaired.notes);
+    std::fputs(report.c_str(), stderr);
+  }
+  return std::move(repaired.text);
+}
+
 int Restore(const Options& options) {
   std::string result;
   {
@@ -90,6 +104,7 @@ int Restore(const Options& options) {
                FormatSize(options.maxInput) + " bytes set by --max-input");
       return kExitBadUse;
     }
+    if (options.repair) return WriteOutput(Repair(options, input.bytes()));
     kotonami::MeasuredRestore restored =
         kotonami::RestoreTextMeasured(input.bytes(), options.HalfWidthExclusive);
     WarnOfNul(restored.textLength, input.bytes().size());

@@ -1,0 +1,99 @@
+#include "Explain.h"
+
+#include <cstdio>
+
+namespace kotonami::cli {
+namespace {
+
+constexpr std::size_t kShownBytes = 40;
+constexpr std::size_t kShownCharacters = 40;
+
+// The damaged bytes as a terminal can show them: printable ASCII as it
+// stands, ESC as "^[", other bytes as \xHH; cut after kShownBytes.
+std::string ShowBytes(std::string_view bytes) {
+  std::string shown;
+  char hex[8];
+  for (std::size_t i = 0; i < bytes.size() && i < kShownBytes; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == 0x1B) {
+      shown += "^[";
+    } else if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      shown += static_cast<char>(byte);
+    } else {
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    }
+  }
+  return bytes.size() > kShownBytes ? shown + "..." : shown;
+}
+
+// What came out, in UTF-8: control characters as \xHH, cut after
+// kShownCharacters characters.
+std::string ShowResult(std::string_view utf8) {
+  std::string shown;
+  char hex[8];
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    const bool starts = (byte & 0xC0) != 0x80;
+    if (starts && characters++ == kShownCharacters) return shown + "...";
+    if (byte < 0x20 || byte == 0x7F) {
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown;
+}
+
+// Line and column (from 1) of byte offsets taken in increasing order. A line
+// ends at LF, at CR LF, or at a CR alone.
+class Position {
+ public:
+  explicit Position(std::string_view text) : text_(text) {}
+
+  void MoveTo(std::size_t offset) {
+    for (; at_ < offset && at_ < text_.size(); ++at_) {
+      const char c = text_[at_];
+      const bool lf = c == '\n';
+      const bool loneCr = c == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != '\n');
+      if (lf || loneCr) {
+        ++line_;
+        lineStart_ = at_ + 1;
+      }
+    }
+  }
+  std::size_t line() const { return line_; }
+  std::size_t column() const { return at_ - lineStart_ + 1; }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0, line_ = 1, lineStart_ = 0;
+};
+
+}  // namespace
+
+std::string Explain(std::string_view name, std::string_view text,
+                    const std::vector<repair::Note>& notes) {
+  std::string report;
+  Position position(text);
+  for (const repair::Note& note : notes) {
+    position.MoveTo(note.offset);
+    report += std::string(name) + ":" + std::to_string(position.line()) + ":" +
+              std::to_string(position.column()) + ": byte " + std::to_string(note.offset) + ": ";
+    report += note.repaired ? "repaired " : "left alone ";
+    report += std::string(repair::DamageName(note.damage)) + " \"" +
+              ShowBytes(text.substr(note.offset, note.length)) + "\"";
+    if (note.repaired) {
+      report += " -> \"" + ShowResult(note.result) + "\"";
+      if (!note.reason.empty()) report += " (" + note.reason + ")";
+    } else {
+      report += ": " + note.reason;
+    }
+    report += '\n';
+  }
+  return report;
+}
+
+}  // namespace kotonami::cli

@@ -1,0 +1,159 @@
+// kotonami-cli --repair and --explain on the built executable: the whole text
+// back in UTF-8, the report on standard error, and the filter's errors.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RunCli.h"
+
+namespace kotonami::cli_test {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kHeader = "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?= No.4\r\n";
+const std::string kHeaderRepaired = "Subject: という No.4\r\n";
+
+// A file with the given bytes, removed with the object.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& bytes) {
+    char pattern[] = "/tmp/kotonami-repair-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd >= 0) close(fd);
+    path_ = pattern;
+    std::ofstream(path_, std::ios::binary) << bytes;
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(CliRepair, RepairsTheWholeTextFromFileAndPipe) {
+  const std::string body = kHeader + "\r\n^[$B$3$s$K$A$O^[(B, 24 \xE6\x97\xA5\r\n";
+  const std::string want = kHeaderRepaired + "\r\nこんにちは, 24 日\r\n";
+  const TempFile file(body);
+  const struct {
+    std::vector<std::string> args;
+    std::string stdinText;
+  } ways[] = {{{"-r"}, body}, {{"--repair"}, body}, {{"-r", "-"}, body},
+              {{"--repair", file.path()}, ""}, {{file.path(), "-r"}, ""}};
+  for (const auto& [args, stdinText] : ways) {
+    const Outcome run = RunCli(args, stdinText);
+    SCOPED_TRACE(args.back());
+    EXPECT_EQ(run.out, want);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
+  }
+}
+
+TEST(CliRepair, ExplainReportsEachStretchOnStandardError) {
+  const std::string text = kHeader + "^[$B$3$s^[(B =?x-foo?B?YWJj?=\n\x80\nSubject: =?UTF-8?B?5pel";
+  const TempFile file(text);
+  const Outcome run = RunCli({"--repair", "--explain", file.path()});
+  EXPECT_EQ(run.out, kHeaderRepaired + "こん =?x-foo?B?YWJj?=\n\uFFFD\nSubject: 日");
+  const std::string& f = file.path();
+  EXPECT_EQ(run.err,
+            f + ":1:10: byte 9: repaired encoded word \"=?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=\" -> \"という\"\n" +
+            f + ":2:1: byte 50: repaired JIS run \"^[$B$3$s^[(B\" -> \"こん\"\n" +
+            f + ":2:14: byte 63: left alone encoded word \"=?x-foo?B?YWJj?=\": unknown charset x-foo\n" +
+            f + ":3:1: byte 80: left alone invalid bytes \"\\x80\": no character of UTF-8: written as U+FFFD\n" +
+            f + ":4:10: byte 91: repaired encoded word \"=?UTF-8?B?5pel\" -> \"日\" (encoded word without its end)\n");
+  EXPECT_EQ(run.exitCode, 0);
+
+  const Outcome piped = RunCli({"-r", "--explain"}, "=?UTF-8?B?5pel?=");
+  EXPECT_EQ(piped.err, "standard input:1:1: byte 0: repaired encoded word \"=?UTF-8?B?5pel?=\" -> \"日\"\n");
+}
+
+TEST(CliRepair, ExplainShortensLongStretches) {
+  std::string word = "=?UTF-8?B?";
+  for (int i = 0; i < 100; ++i) word += "44GC";  // あ
+  const Outcome run = RunCli({"-r", "--explain"}, word + "?=");
+  EXPECT_NE(run.err.find("\"=?UTF-8?B?44GC44GC44GC44GC44GC44GC44GC44...\" -> \""), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("ああ...\"\n"), std::string::npos) << run.err;
+}
+
+// The documented result and exit status for texts a filter must survive.
+TEST(CliRepair, BadInput) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"empty", "", ""},
+      {"NUL inside is kept", "a\0b =?UTF-8?B?5pel?=\0"s, "a\0b 日\0"s},
+      {"invalid bytes", "ok \xFF\xFE ok", "ok \uFFFD\uFFFD ok"},
+      {"word cut short at the end", "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQm", "Subject: という"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = RunCli({"-r"}, c.in);
+    EXPECT_EQ(Hex(run.out), Hex(c.want)) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.exitCode, 0) << c.name;
+  }
+}
+
+// --repair keeps the filter's errors and exit status.
+TEST(CliRepair, ErrorsAndExitStatus) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    Stdout out;
+    int exitCode;
+    const char* wantInErr;
+  } cases[] = {
+      {"missing file", {"-r", "/nonexistent/mail.txt"}, Stdout::Captured, 2,
+       "kotonami-cli: /nonexistent/mail.txt: No such file or directory"},
+      {"--explain alone", {"--explain"}, Stdout::Captured, 2, "--explain works only with --repair"},
+      {"a mode with --repair", {"-r", "-x"}, Stdout::Captured, 2, "--repair takes no -x"},
+      {"two files", {"-r", "a", "b"}, Stdout::Captured, 2, "more than one FILE"},
+      {"full disk", {"-r"}, Stdout::DevFull, 1, "cannot write to standard output"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = RunCli(c.args, kHeader, c.out);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_NE(run.err.find(c.wantInErr), std::string::npos) << c.name << ": " << run.err;
+  }
+}
+
+TEST(CliRepair, HelpListsTheOptions) {
+  const std::string help = RunCli({"--help"}).out;
+  EXPECT_NE(help.find("-r, --repair"), std::string::npos) << help;
+  EXPECT_NE(help.find("--explain"), std::string::npos) << help;
+}
+
+// 64 MB of mailbox: the whole of it comes back, within the memory promised
+// (four times the input and 16 MB; AddressSanitizer's bookkeeping would
+// swamp the measure).
+TEST(CliRepair, LargeMailbox) {
+  const std::string unit = kHeader + "From: someone@example.org\r\n\r\n" +
+                           std::string(40, 'x') + " 日本語のテキスト\r\n";
+  const std::string unitRepaired = kHeaderRepaired + "From: someone@example.org\r\n\r\n" +
+                                   std::string(40, 'x') + " 日本語のテキスト\r\n";
+  std::string text, want;
+  while (text.size() < (64u << 20)) {
+    text += unit;
+    want += unitRepaired;
+  }
+  const TempFile file(text);
+  const Outcome run = RunCli({"-r", file.path()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.size(), want.size());
+  EXPECT_TRUE(run.out == want);
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LE(run.peakRssKib, static_cast<long>(4 * text.size() / 1024 + 16 * 1024));
+#endif
+}
+
+}  // namespace
+}  // namespace kotonami::cli_test
