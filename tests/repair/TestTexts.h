@@ -2,8 +2,6 @@
 // files of the machine, read whole, and converted with iconv.
 #pragma once
 
-#include <iconv.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "Iconv.h"
 
 namespace kotonami::repair::testing {
 
@@ -35,19 +35,7 @@ inline std::string CommandOutput(const std::string& command) {
 
 // `text` converted by iconv, or nullopt when a character does not convert.
 inline std::optional<std::string> Convert(std::string_view text, const char* from, const char* to) {
-  const iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out(text.size() * 4 + 16, '\0');
-  char* in = const_cast<char*>(text.data());
-  std::size_t inLeft = text.size();
-  char* o = out.data();
-  std::size_t outLeft = out.size();
-  const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<std::size_t>(-1) &&
-                  iconv(cd, nullptr, nullptr, &o, &outLeft) != static_cast<std::size_t>(-1);
-  iconv_close(cd);
-  if (!ok) return std::nullopt;
-  out.resize(out.size() - outLeft);
-  return out;
+  return kotonami::testing::Iconv(to, from).Convert(text);
 }
 
 inline bool IsUtf8(std::string_view text) { return Convert(text, "UTF-8", "UTF-16LE").has_value(); }

@@ -5,21 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "Bytes.h"
+
 namespace kotonami::repair {
 namespace {
 
 using namespace std::string_literals;
 
-// "1B 24 42": inputs and results are mostly not printable.
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  char digits[4];
-  for (unsigned char byte : bytes) {
-    std::snprintf(digits, sizeof digits, "%02X ", byte);
-    out += digits;
-  }
-  return "[" + out + "]";
-}
+using kotonami::testing::Hex;
 
 struct Case {
   const char* name;
