@@ -13,10 +13,10 @@ configure() {  # configure BUILD_DIR [cmake options...]
   cmake -S . -B "$dir" -G Ninja -Wno-dev "$@" >/dev/null
 }
 
-echo "== fuzzing RestoreText (clang, libFuzzer) =="
+echo "== fuzzing RestoreText and RepairText (clang, libFuzzer) =="
 CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKOTONAMI_FUZZERS=ON -DKOTONAMI_SANITIZE=ON -DKOTONAMI_UI=OFF -DKOTONAMI_TESTS=OFF
-cmake --build build-fuzz -j "$jobs" --target restore_text_fuzzer
+cmake --build build-fuzz -j "$jobs" --target restore_text_fuzzer repair_text_fuzzer
 ctest --test-dir build-fuzz --output-on-failure
 
 echo "== engine and filter under AddressSanitizer and UndefinedBehaviorSanitizer =="

@@ -1,0 +1,59 @@
+// Feeds any bytes to RepairText and checks what holds of every repair: the
+// text comes back as valid UTF-8, the notes lie inside the input and in
+// order, and printable ASCII without a sign of damage comes back as itself.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "Bytes.h"
+#include "Iconv.h"
+#include "Repair.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, std::string_view text) {
+  std::fprintf(stderr, "%s for the %zu-byte text:\n%s\n", what, text.size(),
+               kotonami::testing::Hex(text).c_str());
+  std::abort();
+}
+
+void CheckRepair(std::string_view text) {
+  const kotonami::repair::Repaired repaired = kotonami::repair::RepairText(text);
+  static kotonami::testing::Iconv utf8("UTF-16LE", "UTF-8");
+  if (!utf8.Convert(repaired.text)) Fail("result is not valid UTF-8", text);
+  std::size_t previous = 0;
+  for (const kotonami::repair::Note& note : repaired.notes) {
+    if (note.offset < previous) Fail("notes out of order", text);
+    if (note.offset + note.length > text.size()) Fail("note past the end of the text", text);
+    previous = note.offset;
+  }
+}
+
+// The input made into printable ASCII with no "=?", "^[", ESC or "$": the
+// text that nothing may change.
+std::string Harmless(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    char byte = static_cast<char>((static_cast<unsigned char>(c) & 0x7F) % 0x5F + 0x20);
+    if (byte == '$') byte = '\n';
+    const bool sign = !text.empty() && ((text.back() == '=' && byte == '?') ||
+                                        (text.back() == '^' && byte == '['));
+    text += sign ? ' ' : byte;
+  }
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  CheckRepair(bytes);
+
+  const std::string harmless = Harmless(bytes);
+  const kotonami::repair::Repaired repaired = kotonami::repair::RepairText(harmless);
+  if (repaired.text != harmless) Fail("printable ASCII changed", harmless);
+  if (!repaired.notes.empty()) Fail("printable ASCII got a note", harmless);
+  return 0;
+}
