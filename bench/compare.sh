@@ -5,6 +5,7 @@
 #   bench/compare.sh            64 MB texts, 5 runs of each command
 #   SIZE=8388608 RUNS=3 bench/compare.sh
 #   BUILD_DIR=/somewhere bench/compare.sh   (default: build-bench in the repo)
+#   ONLY=' -r' bench/compare.sh             rows whose "KIND OPTION" match a regex
 #
 # Installs what is missing (nkf, Google Benchmark, the build tools) with
 # apt-get, builds the filter and the text generator in release mode, writes
@@ -39,8 +40,9 @@ median_seconds() {  # median_seconds FILE COMMAND...
 
 mb_per_s() { awk -v bytes="$1" -v s="$2" 'BEGIN { printf "%.1f", bytes / 1048576 / s }'; }
 
-# Each kind, the filter's mode for it, and the nkf command that repairs the
-# same damage ("-" when nkf has none).
+# Each kind, the filter's option for it (-x or none for the restore, -r for
+# the repair, which writes UTF-8), and the nkf command that repairs the same
+# damage ("-" when nkf has none).
 kinds=(
   "encoded-words   -x  nkf -m -s"
   "esc-lost-jis    -x  nkf -B0 -s"
@@ -48,6 +50,8 @@ kinds=(
   "split-shift-jis --  nkf -S -s"
   "random          -x  -"
   "random          --  -"
+  "mailbox         -r  nkf -w -m"
+  "encoded-words   -r  nkf -w -m"
 )
 
 echo
@@ -56,11 +60,12 @@ printf '| %-18s | %13s | %8s | %6s | %10s | %8s |\n' kind "kotonami MB/s" "nkf M
 printf '|%s|%s|%s|%s|%s|%s|\n' -------------------- --------------: ---------: -------: -----------: ---------:
 for row in "${kinds[@]}"; do
   read -r kind mode peer <<<"$row"
+  [[ -n ${ONLY:-} && ! "$kind $mode" =~ $ONLY ]] && continue
   file=$(input_for "$kind")
   bytes=$(stat -c %s "$file")
   flags=()
-  [[ $mode == -x ]] && flags=(-x)
-  label="$kind${flags:+ -x}"
+  [[ $mode != -- ]] && flags=("$mode")
+  label="$kind${flags:+ $mode}"
 
   ours=$(median_seconds "$file" "$cli" "${flags[@]}")
   our_rate=$(mb_per_s "$bytes" "$ours")

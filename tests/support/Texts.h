@@ -194,6 +194,59 @@ inline std::string SplitShiftJis(std::size_t size, std::uint64_t seed = 4) {
   return text;
 }
 
+// A JIS X 0208 character from JapaneseCharacter in UTF-8: hiragana and
+// katakana by their rows, kanji as some character of the CJK block (the
+// mapping does not matter to a text that is only read).
+inline void AppendUtf8(std::string& out, Jis c) {
+  unsigned code = 0x4E00 + (c.row - 0x30u) * 94 + (c.cell - 0x21u);
+  if (c.row == 0x24) code = 0x3041 + (c.cell - 0x21u);
+  if (c.row == 0x25) code = 0x30A1 + (c.cell - 0x21u);
+  out += static_cast<char>(0xE0 | code >> 12);
+  out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+  out += static_cast<char>(0x80 | (code & 0x3F));
+}
+
+// A mailbox as the repair meets it: messages of a few kilobytes in UTF-8,
+// mostly ASCII with lines of Japanese; one subject in two is an ISO-2022-JP
+// encoded word that no reader decoded, one body in four holds a line of JIS
+// with its ESC bytes or in the caret form.
+inline std::string Mailbox(std::size_t size, std::uint64_t seed = 6) {
+  Random random(seed);
+  std::string text;
+  while (text.size() < size) {
+    text += "From sender@example.jp Mon Dec  1 10:30:00 2026\n";
+    text += "From: Sender <sender@example.jp>\nTo: list@example.org\n";
+    text += "Date: Mon, 1 Dec 2026 10:30:00 +0900\nSubject: ";
+    if (random.Between(0, 1) == 0) {
+      const std::string jis = "\x1B$B" + JisRun(random, random.Between(4, 20)) + "\x1B(B";
+      text += "=?ISO-2022-JP?B?" + Base64(jis) + "?=";
+    } else {
+      for (unsigned i = random.Between(4, 20); i > 0; --i) AppendUtf8(text, JapaneseCharacter(random));
+    }
+    text += "\nContent-Type: text/plain; charset=UTF-8\n\n";
+    const unsigned lines = random.Between(20, 80);
+    const unsigned damaged = random.Between(0, 3) == 0 ? random.Between(0, lines - 1) : lines;
+    for (unsigned line = 0; line < lines; ++line) {
+      if (line == damaged) {
+        const std::string_view escape = random.Between(0, 1) == 0 ? "\x1B" : "^[";
+        text += std::string(escape) + "$B" + JisRun(random, random.Between(4, 30)) +
+                std::string(escape) + "(B";
+      } else if (random.Between(0, 2) == 0) {
+        for (unsigned i = random.Between(10, 30); i > 0; --i) AppendUtf8(text, JapaneseCharacter(random));
+      } else {
+        for (unsigned i = random.Between(5, 12); i > 0; --i) {
+          text += AsciiWord(random);
+          text += ' ';
+        }
+      }
+      text += '\n';
+    }
+    text += '\n';
+  }
+  text.resize(size);
+  return text;
+}
+
 // Bytes 0x01-0xFF uniformly: NUL would end the text at once.
 inline std::string RandomBytes(std::size_t size, std::uint64_t seed = 5) {
   Random random(seed);
@@ -217,6 +270,7 @@ inline constexpr Kind kKinds[] = {
     {"split-shift-jis", SplitShiftJis, 4, false},
     {"random-x", RandomBytes, 5, true},
     {"random", RandomBytes, 5, false},
+    {"mailbox", Mailbox, 6, false},
 };
 
 }  // namespace kotonami::texts
