@@ -133,8 +133,9 @@ std::size_t ReadBudget(std::uint64_t maxInput, std::uint64_t total, std::size_t 
   return left >= room ? room : static_cast<std::size_t>(left) + 1;
 }
 
-// Reads fd to its end, keeping the bytes up to and including the first NUL.
-Input ReadAll(int fd, std::uint64_t maxInput) {
+// Reads fd to its end, keeping the bytes up to and including the first NUL
+// (or all of them, for TextEnd::InputEnd).
+Input ReadAll(int fd, std::uint64_t maxInput, TextEnd end) {
   GrowingPages pages(InitialCapacity(fd, maxInput));
   std::unique_ptr<char[]> spill;
   std::size_t kept = 0;
@@ -154,7 +155,8 @@ Input ReadAll(int fd, std::uint64_t maxInput) {
     total += static_cast<std::size_t>(n);
     if (total > maxInput) return TooLong();
     if (ended) continue;
-    const void* nul = std::memchr(target, 0, static_cast<std::size_t>(n));
+    const void* nul =
+        end == TextEnd::FirstNul ? std::memchr(target, 0, static_cast<std::size_t>(n)) : nullptr;
     ended = nul != nullptr;
     kept += ended ? static_cast<std::size_t>(static_cast<const char*>(nul) - target) + 1
                   : static_cast<std::size_t>(n);
@@ -171,10 +173,11 @@ void EnterPages(const char* bytes, std::size_t length) {
 }
 
 // The length of a mapped text: up to and including its first NUL, or all.
-std::size_t MappedTextLength(const char* bytes, std::size_t length) {
+std::size_t MappedTextLength(const char* bytes, std::size_t length, TextEnd end) {
   for (std::size_t at = 0; at < length; at += kEnteredAtOnce) {
     const std::size_t n = std::min(kEnteredAtOnce, length - at);
     EnterPages(bytes + at, n);
+    if (end == TextEnd::InputEnd) continue;
     if (const void* nul = std::memchr(bytes + at, 0, n)) {
       return static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) + 1;
     }
@@ -185,7 +188,7 @@ std::size_t MappedTextLength(const char* bytes, std::size_t length) {
 // Maps a large regular file from where its offset stands and leaves the
 // offset at its end. Nothing when the input is better read: not a regular
 // file, a small one, or one the system will not map.
-std::optional<Input> MapFromOffset(int fd, std::uint64_t maxInput) {
+std::optional<Input> MapFromOffset(int fd, std::uint64_t maxInput, TextEnd end) {
   struct stat info;
   const off_t offset = lseek(fd, 0, SEEK_CUR);
   if (offset < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -201,14 +204,14 @@ std::optional<Input> MapFromOffset(int fd, std::uint64_t maxInput) {
   void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, firstPage);
   if (map == MAP_FAILED) return std::nullopt;
   auto* pages = static_cast<char*>(map);
-  const std::size_t text = MappedTextLength(pages + skip, length - skip);
+  const std::size_t text = MappedTextLength(pages + skip, length - skip, end);
   lseek(fd, info.st_size, SEEK_SET);  // all of it is taken, as a read to the end would
   return InputPages::Keep(pages, length, skip, text);
 }
 
-Input MapOrRead(int fd, std::uint64_t maxInput) {
-  std::optional<Input> mapped = MapFromOffset(fd, maxInput);
-  return mapped ? std::move(*mapped) : ReadAll(fd, maxInput);
+Input MapOrRead(int fd, std::uint64_t maxInput, TextEnd end) {
+  std::optional<Input> mapped = MapFromOffset(fd, maxInput, end);
+  return mapped ? std::move(*mapped) : ReadAll(fd, maxInput, end);
 }
 
 // A file the filter opened, closed when it is done with it.
@@ -256,11 +259,11 @@ Input::~Input() {
   if (pages_ != nullptr) munmap(pages_, pagesLength_);
 }
 
-Input ReadInput(const std::string& file, std::uint64_t maxInput) {
-  if (file == "-") return MapOrRead(STDIN_FILENO, maxInput);
+Input ReadInput(const std::string& file, std::uint64_t maxInput, TextEnd end) {
+  if (file == "-") return MapOrRead(STDIN_FILENO, maxInput, end);
   const FileDescriptor fd{open(file.c_str(), O_RDONLY | O_CLOEXEC)};
   if (fd.fd < 0) return Failed(errno);
-  return MapOrRead(fd.fd, maxInput);  // a mapping stays valid without the descriptor
+  return MapOrRead(fd.fd, maxInput, end);  // a mapping stays valid without the descriptor
 }
 
 void PrepareProcess(const char* message, int exitCode) {

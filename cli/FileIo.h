@@ -13,7 +13,7 @@ namespace kotonami::cli {
 inline constexpr int kStandardOutput = 1;
 
 // The input's text: its bytes up to and including its first NUL, or all of
-// them. What follows a NUL is read (the input is consumed whole, as any
+// them (see TextEnd). What follows a NUL is read (the input is consumed whole, as any
 // filter does) but not kept, since the text ends there. The bytes live in
 // pages of their own: a regular file is mapped from where its offset
 // stands, anything else is read into pages that grow without being copied.
@@ -37,11 +37,17 @@ class Input {
   std::size_t length_ = 0;
 };
 
+// Where the text of an input ends: the restore stops at the first NUL, the
+// repair keeps NUL bytes as text.
+enum class TextEnd { FirstNul, InputEnd };
+
 // Reads the named file whole, "-" standard input from where it stands, and
 // leaves standard input's offset at the end of what was read, as cat does.
 // An input of more than `maxInput` bytes is refused (tooLong) once that
-// many bytes are passed. Throws std::bad_alloc when memory runs out.
-Input ReadInput(const std::string& file, std::uint64_t maxInput);
+// many bytes are passed. With TextEnd::InputEnd the bytes after a NUL are
+// kept too. Throws std::bad_alloc when memory runs out.
+Input ReadInput(const std::string& file, std::uint64_t maxInput,
+                TextEnd end = TextEnd::FirstNul);
 
 // Sets the process up for the filter: a closed pipe on the output shows as
 // a failed write instead of ending the process, and a mapped input file

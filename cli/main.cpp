@@ -94,7 +94,8 @@ std::string Repair(const Options& options, std::string_view input) {
 int Restore(const Options& options) {
   std::string result;
   {
-    const Input input = ReadInput(options.file, options.maxInput);
+    const Input input = ReadInput(options.file, options.maxInput,
+                                  options.repair ? TextEnd::InputEnd : TextEnd::FirstNul);
     if (input.error != 0) {
       Complain(InputName(options.file) + ": " + std::strerror(input.error));
       return kExitBadUse;

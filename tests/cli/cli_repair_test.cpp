@@ -116,6 +116,9 @@ TEST(CliRepair, ErrorsAndExitStatus) {
       {"--explain alone", {"--explain"}, Stdout::Captured, 2, "--explain works only with --repair"},
       {"a mode with --repair", {"-r", "-x"}, Stdout::Captured, 2, "--repair takes no -x"},
       {"two files", {"-r", "a", "b"}, Stdout::Captured, 2, "more than one FILE"},
+      {"longer than --max-input", {"-r", "--max-input=10"}, Stdout::Captured, 2,
+       "input exceeds the limit of 10 bytes"},
+      {"--sjis with --repair", {"-r", "--sjis"}, Stdout::Captured, 2, "--repair takes no --sjis"},
       {"full disk", {"-r"}, Stdout::DevFull, 1, "cannot write to standard output"},
   };
   for (const auto& c : cases) {
@@ -132,14 +135,14 @@ TEST(CliRepair, HelpListsTheOptions) {
   EXPECT_NE(help.find("--explain"), std::string::npos) << help;
 }
 
-// 64 MB of mailbox: the whole of it comes back, within the memory promised
-// (four times the input and 16 MB; AddressSanitizer's bookkeeping would
-// swamp the measure).
+// 64 MB of mailbox, a file the filter maps: the whole of it comes back, NUL
+// bytes included, within the memory promised (four times the input and
+// 16 MB; AddressSanitizer's bookkeeping would swamp the measure).
 TEST(CliRepair, LargeMailbox) {
-  const std::string unit = kHeader + "From: someone@example.org\r\n\r\n" +
-                           std::string(40, 'x') + " 日本語のテキスト\r\n";
-  const std::string unitRepaired = kHeaderRepaired + "From: someone@example.org\r\n\r\n" +
-                                   std::string(40, 'x') + " 日本語のテキスト\r\n";
+  const std::string body = "From: someone@example.org\r\n\r\n" + std::string(40, 'x') +
+                           " 日本語のテキスト\0\r\n"s;
+  const std::string unit = kHeader + body;
+  const std::string unitRepaired = kHeaderRepaired + body;
   std::string text, want;
   while (text.size() < (64u << 20)) {
     text += unit;
