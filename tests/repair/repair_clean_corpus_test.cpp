@@ -71,10 +71,13 @@ TEST(CleanCorpus, JapaneseManPagesInEachCharset) {
 }
 
 TEST(CleanCorpus, ProjectSources) {
-  // The code, not the test data: the tests hold damaged texts on purpose.
+  // The code, not the tests, scripts and documents, which hold damaged texts
+  // on purpose.
   std::size_t checked = 0;
-  for (const char* folder : {"engine", "repair", "ui", "scripts"}) {
+  for (const char* folder : {"engine", "repair", "ui"}) {
     for (const fs::path& file : FilesUnder(fs::path(KOTONAMI_SOURCE_DIR) / folder, true)) {
+      const std::string extension = file.extension().string();
+      if (extension != ".cpp" && extension != ".h" && file.filename() != "CMakeLists.txt") continue;
       const std::string text = ReadFile(file);
       ExpectClean(text, text, file.string());
       ++checked;
