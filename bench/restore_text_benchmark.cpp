@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "Texts.h"
 #include "RestoreText.h"
+#include "forms/Forms.h"
 
 namespace {
 
@@ -77,7 +79,7 @@ void BM_Memcpy(benchmark::State& state, const Kind* kind) {
                           static_cast<std::int64_t>(size));
 }
 
-int RegisterAll() {
+void RegisterAll() {
   for (const Kind& kind : kKinds) {
     const std::string name(kind.name);
     benchmark::RegisterBenchmark(("RestoreText/" + name).c_str(), BM_RestoreText, &kind)
@@ -85,11 +87,36 @@ int RegisterAll() {
     benchmark::RegisterBenchmark(("Memcpy/" + name).c_str(), BM_Memcpy, &kind)
         ->Arg(kWindowSize)->Arg(kLargeSize);
   }
-  return 0;
 }
 
-const int registered = RegisterAll();
+// --form=NAME runs the engine in that processor form instead of the best
+// one this machine has ("portable", "sse2", "ssse3", "avx2").
+bool UseFormOfCommandLine(int& argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!arg.starts_with("--form=")) continue;
+    const kotonami::forms::Form* form = kotonami::forms::Named(arg.substr(7));
+    if (form == nullptr || !form->runsHere()) {
+      std::fprintf(stderr, "no form %s on this machine\n", argv[i] + 7);
+      return false;
+    }
+    kotonami::forms::Force(*form);
+    std::copy(argv + i + 1, argv + argc, argv + i);
+    --argc;
+    --i;
+  }
+  return true;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!UseFormOfCommandLine(argc, argv)) return 2;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::AddCustomContext("form", std::string(kotonami::forms::Active().name));
+  RegisterAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "ByteBlocks.h"
+#include "forms/TextBlocks.h"
 
 namespace kotonami {
 namespace {
@@ -103,27 +103,12 @@ Positions DecodeWord(const std::uint8_t* source, std::size_t len,
 
 // Copies the bytes before the next "=" (or the end of the text) and returns
 // the positions at it. Every prefix starts with "=", so no word begins
-// among the bytes copied.
-//
-// The block that holds the "=" is stored whole, with no branch on how many
-// of its bytes are copied: the stretches between words are short and of
-// every length. The bytes stored past the copy lie before at.read + 16 <=
-// len (the write position never passes the read position), and what comes
-// next overwrites them or they stay as scratch after the NUL.
+// among the bytes copied. The block loop copies what it can a block at a
+// time; it may leave scratch after the copy, which what comes next
+// overwrites or which stays after the NUL.
 Positions CopyToNextEquals(const std::uint8_t* source, std::size_t len, Positions at,
                            std::uint8_t* work) {
-  namespace simd = blocks::native;
-  while (at.read + blocks::kBlockSize <= len) {
-    const simd::Block block = simd::Load(source + at.read);
-    const blocks::Mask equals = simd::Equal(block, '=');
-    simd::Store(work + at.write, block);
-    if (equals != 0) {
-      const std::size_t count = blocks::FirstByte(equals);
-      return {at.read + count, at.write + count};
-    }
-    at.read += blocks::kBlockSize;  // all sixteen bytes are text to copy
-    at.write += blocks::kBlockSize;
-  }
+  if (forms::CopyToEquals<forms::BaselineBlocks>(source, len, at.read, work, at.write)) return at;
   while (at.read < len && source[at.read] != '=') work[at.write++] = source[at.read++];
   return at;
 }

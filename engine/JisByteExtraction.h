@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "JisText.h"
+
 namespace kotonami {
 
 // The byte stored at JisBuffer position 0. Pair alignment may make it the row
 // byte of the first pair: a lost hiragana row byte comes back that way.
 inline constexpr std::uint8_t kSentinel = 0x24;  // "$"
-
-enum class Mode : std::uint8_t { Roman, Kanji };
 
 // The extraction state that RestoreText sets up and only stage 2 changes.
 struct ExtractionState {
@@ -39,18 +39,25 @@ std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
                             bool HalfWidthExclusive, ExtractionState& state,
                             std::uint8_t* jis);
 
-// What stage 2 leaves for stage 3 besides the run in jis: its length and the
-// sum of its votes for pair alignment (PairVotes), counted as it was written
-// while the bytes were still at hand.
-struct JisRun {
-  std::size_t length;  // n, the number of collected bytes
-  long votes;
+// Sees the run as it is written: Read is called with each stretch of bytes
+// written since the last call, jis[from, to), while they are still in the
+// nearest cache. Pair alignment counts its votes this way instead of
+// reading the run again.
+class RunReader {
+ public:
+  virtual void Read(const std::uint8_t* jis, std::size_t from, std::size_t to) = 0;
+
+ protected:
+  ~RunReader() = default;
 };
 
 // ExtractJisBytes for a caller that knows textLength, the position of the
-// first NUL of work (scanEnd when work[0, scanEnd) holds none). work[scanEnd]
-// is not read, so work may be the input text itself.
-JisRun ExtractJisRun(const std::uint8_t* work, std::size_t scanEnd, std::size_t textLength,
-                     bool HalfWidthExclusive, ExtractionState& state, std::uint8_t* jis);
+// first NUL of work (scanEnd when work[0, scanEnd) holds none), and that
+// reads the run as it is written. work[scanEnd] is not read, so work may be
+// the input text itself. The reader sees the collected bytes of the pass
+// that counts, and the closing step's.
+std::size_t ExtractJisRun(const std::uint8_t* work, std::size_t scanEnd, std::size_t textLength,
+                          bool HalfWidthExclusive, ExtractionState& state, std::uint8_t* jis,
+                          RunReader& reader);
 
 }  // namespace kotonami

@@ -5,10 +5,11 @@
 #include <memory>
 #include <utility>
 
-#include "ByteBlocks.h"
 #include "EncodedWordDecoding.h"
 #include "JisByteExtraction.h"
+#include "PairAlignment.h"
 #include "ShiftJisOutput.h"
+#include "forms/Forms.h"
 
 namespace kotonami {
 namespace {
@@ -19,33 +20,18 @@ struct TextShape {
 };
 
 // Both in one scan of the text: every prefix starts with "=?", so the scan
-// stops only at NUL and at an "=" followed by "?". Stopping at every "="
-// would stop often in JIS text, where "=" is a common cell byte.
-TextShape ScanText(std::string_view text) {
-  namespace simd = blocks::native;
+// stops only at NUL and at an "=" followed by "?".
+TextShape ScanText(std::string_view text, const forms::Form& form) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
   std::size_t at = 0;
   while (true) {
-    blocks::Mask found = 0;
-    // Byte i of the second load follows byte i of the first.
-    while (at + blocks::kBlockSize + 1 <= size) {
-      blocks::FetchAhead(bytes + at);
-      const simd::Block block = simd::Load(bytes + at);
-      const simd::Block next = simd::Load(bytes + at + 1);
-      found = (simd::Equal(block, '=') & simd::Equal(next, '?')) | simd::Equal(block, 0);
-      if (found) break;
-      at += blocks::kBlockSize;
+    at = form.findPrefixOrNul(bytes, at, size);
+    while (at < size && bytes[at] != 0 &&
+           !(bytes[at] == '=' && at + 1 < size && bytes[at + 1] == '?')) {
+      ++at;
     }
-    if (found) {
-      at += blocks::FirstByte(found);
-    } else {
-      while (at < size && bytes[at] != 0 &&
-             !(bytes[at] == '=' && at + 1 < size && bytes[at + 1] == '?')) {
-        ++at;
-      }
-      if (at == size) return {size, false};
-    }
+    if (at == size) return {size, false};
     if (bytes[at] == 0) return {at, false};
     // A prefix: the text must not end inside it.
     if (StartsWithEncodedWord(bytes + at, size - at)) {
@@ -65,7 +51,7 @@ std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
 }
 
 MeasuredRestore RestoreTextMeasured(std::string_view text, bool HalfWidthExclusive) {
-  const TextShape shape = ScanText(text);
+  const TextShape shape = ScanText(text, forms::Active());
   const std::size_t L = shape.length;
   // Each stage writes at most L + 2 bytes (text, sentinel, closing byte, NUL).
   const std::size_t capacity = std::max(BufferSize, L + 2);
@@ -96,10 +82,12 @@ MeasuredRestore RestoreTextMeasured(std::string_view text, bool HalfWidthExclusi
   auto* jis = reinterpret_cast<std::uint8_t*>(JisBuffer.data());
 
   // The scan ends at D: bytes behind the decoded text would repeat the input.
-  const JisRun run = ExtractJisRun(decoded, D, decodedLength, HalfWidthExclusive, state, jis);
-  const std::size_t size = run.length + 1;  // sentinel and collected bytes
-  // Pair alignment: its votes were counted as stage 2 wrote the run.
-  const std::size_t start = StartOfPairs(run.votes);
+  // Pair alignment counts its votes as stage 2 writes the run.
+  PairVoteCounter votes;
+  const std::size_t n = ExtractJisRun(decoded, D, decodedLength, HalfWidthExclusive, state, jis,
+                                      votes);
+  const std::size_t size = n + 1;  // sentinel and collected bytes
+  const std::size_t start = votes.StartOfPairs();
 
   JisBuffer.resize(ConvertPairs(jis, size, start, jis));
   return {std::move(JisBuffer), L};

@@ -1,6 +1,7 @@
 // Feeds any bytes to RestoreText, in both modes, checks what holds of every
-// result, and compares it with the plain byte-at-a-time reference engine.
-// The first byte chooses the mode; the rest is the text.
+// result, and compares it with the plain byte-at-a-time reference engine in
+// every processor form this machine runs. The first byte chooses the mode;
+// the rest is the text.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +10,9 @@
 #include <string_view>
 
 #include "Bytes.h"
+#include "ForcedForm.h"
 #include "RestoreText.h"
+#include "forms/Forms.h"
 #include "reference/ReferenceEngine.h"
 
 namespace {
@@ -31,13 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The text ends at its first NUL; the result holds at most one byte for
   // each byte of it and the sentinel, and never a NUL.
   const std::size_t length = std::min(text.find('\0'), text.size());
-  if (result.size() > length + 1) Fail("result longer than the text allows", text, halfWidthExclusive);
+  if (result.size() > length + 1) {
+    Fail("result longer than the text allows", text, halfWidthExclusive);
+  }
   if (result.find('\0') != std::string::npos) Fail("NUL in the result", text, halfWidthExclusive);
   if (kotonami::RestoreText(text, halfWidthExclusive) != result) {
     Fail("second call differs", text, halfWidthExclusive);
   }
   if (kotonami::reference::RestoreText(text, halfWidthExclusive) != result) {
     Fail("differs from the reference engine", text, halfWidthExclusive);
+  }
+  for (const kotonami::forms::Form* form : kotonami::forms::Available()) {
+    const kotonami::testing::ForcedForm use(*form);
+    if (kotonami::RestoreText(text, halfWidthExclusive) != result) {
+      Fail((std::string("the form ") + std::string(form->name) + " differs").c_str(), text,
+           halfWidthExclusive);
+    }
   }
   return 0;
 }

@@ -14,16 +14,20 @@
 
 #include "EncodedWordDecoding.h"
 #include "JisByteExtraction.h"
+#include "PairAlignment.h"
 #include "RestoreText.h"
 #include "ShiftJisOutput.h"
 #include "Bytes.h"
+#include "ForcedForm.h"
 #include "TextMaker.h"
+#include "forms/Forms.h"
 #include "reference/ReferenceEngine.h"
 
 namespace kotonami {
 namespace {
 
 using testing::ByteRange;
+using testing::ForcedForm;
 using testing::Hex;
 using testing::TextMaker;
 using testing::kJunk;
@@ -41,17 +45,31 @@ constexpr std::uint32_t kSeed = 20261215;
 constexpr int kTexts = 300;
 constexpr std::size_t kTextSize = 160;
 
-// Calls `check` with every prefix of kTexts random texts.
+// Calls `check` once in each processor form that this machine runs, the
+// portable one included, with that form forced.
+template <typename Check>
+void InEveryForm(Check check) {
+  for (const forms::Form* form : forms::Available()) {
+    SCOPED_TRACE("form " + std::string(form->name));
+    ForcedForm use(*form);
+    check();
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Calls `check` with every prefix of kTexts random texts, in every form.
 template <typename Check>
 void ForEveryPrefix(Check check, ByteRange bytes = ByteRange::Any) {
-  TextMaker maker(kSeed, bytes);
-  for (int t = 0; t < kTexts; ++t) {
-    const std::string text = maker.Text(kTextSize);
-    for (std::size_t length = 0; length <= text.size(); ++length) {
-      check(std::string_view(text).substr(0, length));
-      if (::testing::Test::HasFatalFailure()) return;
+  InEveryForm([&] {
+    TextMaker maker(kSeed, bytes);
+    for (int t = 0; t < kTexts; ++t) {
+      const std::string text = maker.Text(kTextSize);
+      for (std::size_t length = 0; length <= text.size(); ++length) {
+        check(std::string_view(text).substr(0, length));
+        if (::testing::Test::HasFatalFailure()) return;
+      }
     }
-  }
+  });
 }
 
 TEST(Differential, DecodeEncodedWords) {
@@ -85,16 +103,18 @@ void CheckExtraction(std::string_view text) {
         << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
     ASSERT_TRUE(SameBytes(got.data() + d + 2, want.data() + d + 2, got.size() - d - 2));
 
-    // The run with its votes, as RestoreText takes it.
+    // The run with its votes counted as it is written, as RestoreText
+    // takes it.
     const std::size_t textLength = std::find(work.begin(), work.begin() + d, 0) - work.begin();
     std::vector<std::uint8_t> jis(d + 10, kJunk);
     ExtractionState runState;
-    const JisRun run =
-        ExtractJisRun(work.data(), d, textLength, halfWidthExclusive, runState, jis.data());
-    ASSERT_EQ(run.length, n);
+    PairVoteCounter votes;
+    ASSERT_EQ(ExtractJisRun(work.data(), d, textLength, halfWidthExclusive, runState, jis.data(),
+                            votes),
+              n);
     ASSERT_TRUE(SameBytes(jis.data(), want.data(), n + 2));
     ASSERT_TRUE(SameBytes(jis.data() + d + 2, want.data() + d + 2, jis.size() - d - 2));
-    ASSERT_EQ(run.votes, reference::Votes(want.data(), n + 1))
+    ASSERT_EQ(votes.vote(), reference::Votes(want.data(), n + 1))
         << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
   }
 }
@@ -145,93 +165,114 @@ TEST(Differential, RestoreSevenBitTexts) { ForEveryPrefix(CheckRestoreText, Byte
 // The stages convert through tables made from SjisToJis and JisToSjis;
 // every pair of bytes must come out as the functions give it.
 TEST(Differential, EveryPairThroughShiftJisOutput) {
-  for (int row = 0; row < 256; ++row) {
-    for (int cell = 0; cell < 256; ++cell) {
-      std::uint8_t jis[] = {kSentinel, static_cast<std::uint8_t>(row),
-                            static_cast<std::uint8_t>(cell)};
-      std::uint8_t out[4];
-      const SjisCode want = JisToSjis(jis[1], jis[2]);
-      const std::size_t length = WriteShiftJis(jis, 3, 1, out);
-      ASSERT_EQ(length, want.trail == 0 ? 1u : 2u) << row << " " << cell;
-      ASSERT_EQ(out[0], want.lead) << row << " " << cell;
-      if (length == 2) {
-        ASSERT_EQ(out[1], want.trail) << row << " " << cell;
+  InEveryForm([] {
+    for (int row = 0; row < 256; ++row) {
+      for (int cell = 0; cell < 256; ++cell) {
+        std::uint8_t jis[] = {kSentinel, static_cast<std::uint8_t>(row),
+                              static_cast<std::uint8_t>(cell)};
+        std::uint8_t out[4];
+        const SjisCode want = JisToSjis(jis[1], jis[2]);
+        const std::size_t length = WriteShiftJis(jis, 3, 1, out);
+        ASSERT_EQ(length, want.trail == 0 ? 1u : 2u) << row << " " << cell;
+        ASSERT_EQ(out[0], want.lead) << row << " " << cell;
+        if (length == 2) {
+          ASSERT_EQ(out[1], want.trail) << row << " " << cell;
+        }
       }
     }
-  }
+  });
 }
 
-// The same in one long run, where pairs go through eight at a time, and a
-// pair with a zero trail byte at every place of such a step.
-TEST(Differential, LongRunsThroughShiftJisOutput) {
+// Every pair that gives no zero trail byte, one after the other: the long
+// run that the vector conversion takes whole.
+struct LongRun {
   std::vector<std::uint8_t> jis{kSentinel};
   std::string want;
+};
+
+LongRun EveryPairInOneRun() {
+  LongRun run;
   for (int row = 0; row < 256; ++row) {
     for (int cell = 0; cell < 256; ++cell) {
-      const SjisCode code = JisToSjis(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(cell));
+      const auto r = static_cast<std::uint8_t>(row), c = static_cast<std::uint8_t>(cell);
+      const SjisCode code = JisToSjis(r, c);
       if (code.trail == 0) continue;
-      jis.push_back(static_cast<std::uint8_t>(row));
-      jis.push_back(static_cast<std::uint8_t>(cell));
-      want += static_cast<char>(code.lead);
-      want += static_cast<char>(code.trail);
+      run.jis.insert(run.jis.end(), {r, c});
+      run.want += static_cast<char>(code.lead);
+      run.want += static_cast<char>(code.trail);
     }
   }
-  const std::vector<std::uint8_t> run = jis;  // WriteShiftJis converts jis in place
-  std::vector<std::uint8_t> out(jis.size() + 1);
-  const std::size_t length = WriteShiftJis(jis.data(), jis.size(), 1, out.data());
-  ASSERT_EQ(length, want.size());
-  ASSERT_TRUE(SameBytes(out.data(), U8(want), length));
+  return run;
+}
 
-  // Each vector size alone, not only the one this processor gets: whole
-  // vectors of pairs, up to the first vector that gives a zero trail byte.
-  const std::size_t pairs = (run.size() - 1) / 2;
-  for (std::size_t vectorBytes : {16, 32}) {
-    SCOPED_TRACE(vectorBytes);
-    std::vector<std::uint8_t> converted(run.size());
+// Hiragana pairs with one pair that gives a zero trail byte, (0x24, 0x82).
+std::vector<std::uint8_t> HiraganaWithZeroTrail(std::size_t pairs, std::size_t zeroAt) {
+  std::vector<std::uint8_t> jis;
+  for (std::size_t pair = 0; pair < pairs; ++pair) {
+    jis.push_back(0x24);
+    jis.push_back(pair == zeroAt ? 0x82 : 0x22);
+  }
+  return jis;
+}
+
+// The same in one long run, where pairs go through whole vectors, and a
+// pair with a zero trail byte at every place of such a vector.
+TEST(Differential, LongRunsThroughShiftJisOutput) {
+  ASSERT_EQ(JisToSjis(0x24, 0x82).trail, 0);
+  const LongRun every = EveryPairInOneRun();
+  InEveryForm([&] {
+    std::vector<std::uint8_t> jis = every.jis;  // WriteShiftJis converts jis in place
+    std::vector<std::uint8_t> out(jis.size() + 1);
+    const std::size_t length = WriteShiftJis(jis.data(), jis.size(), 1, out.data());
+    ASSERT_EQ(length, every.want.size());
+    ASSERT_TRUE(SameBytes(out.data(), U8(every.want), length));
+
+    // The form's vector loop alone: whole vectors of 8 or 16 pairs, up to
+    // the first vector that gives a zero trail byte.
+    const std::size_t pairs = (every.jis.size() - 1) / 2;
+    std::vector<std::uint8_t> converted(every.jis.size());
     const std::size_t done =
-        ConvertPairVectors(run.data() + 1, pairs, converted.data(), vectorBytes);
-    if (done == 0 && vectorBytes == 32) continue;  // no AVX2 here
-    const std::size_t lanes = vectorBytes / 2;
-    ASSERT_EQ(done, pairs / lanes * lanes);
-    ASSERT_TRUE(SameBytes(converted.data(), U8(want), 2 * done));
-    for (std::size_t zeroAt = 0; zeroAt < 3 * lanes; ++zeroAt) {
-      std::vector<std::uint8_t> hiragana;
-      for (std::size_t pair = 0; pair < 3 * lanes; ++pair) {
-        hiragana.push_back(0x24);
-        hiragana.push_back(pair == zeroAt ? 0x82 : 0x22);  // (0x24, 0x82): a zero trail
-      }
+        forms::Active().convertPairVectors(every.jis.data() + 1, pairs, converted.data());
+    ASSERT_EQ(done % 8, 0u);
+    ASSERT_LT(pairs - done, 16u);
+    ASSERT_TRUE(SameBytes(converted.data(), U8(every.want), 2 * done));
+    for (std::size_t zeroAt = 0; zeroAt < 48; ++zeroAt) {
+      const std::vector<std::uint8_t> hiragana = HiraganaWithZeroTrail(48, zeroAt);
       std::vector<std::uint8_t> sjis(hiragana.size());
-      ASSERT_EQ(ConvertPairVectors(hiragana.data(), 3 * lanes, sjis.data(), vectorBytes),
-                zeroAt / lanes * lanes) << zeroAt;
+      const std::size_t before =
+          forms::Active().convertPairVectors(hiragana.data(), 48, sjis.data());
+      ASSERT_EQ(before % 8, 0u) << zeroAt;
+      ASSERT_LE(before, zeroAt);
+      ASSERT_LT(zeroAt - before, 16u);
     }
-  }
 
-  for (std::size_t zeroAt = 0; zeroAt < 24; ++zeroAt) {
-    std::vector<std::uint8_t> run{kSentinel};
-    for (std::size_t pair = 0; pair < 24; ++pair) {
-      run.push_back(0x24);
-      run.push_back(pair == zeroAt ? 0x82 : 0x22);  // (0x24, 0x82) gives a zero trail
+    for (std::size_t zeroAt = 0; zeroAt < 24; ++zeroAt) {
+      std::vector<std::uint8_t> run{kSentinel};
+      const std::vector<std::uint8_t> pairsOfRun = HiraganaWithZeroTrail(24, zeroAt);
+      run.insert(run.end(), pairsOfRun.begin(), pairsOfRun.end());
+      std::vector<std::uint8_t> result(run.size() + 1);
+      ASSERT_EQ(WriteShiftJis(run.data(), run.size(), 1, result.data()), 2 * zeroAt + 1)
+          << zeroAt;
     }
-    ASSERT_EQ(JisToSjis(0x24, 0x82).trail, 0);
-    std::vector<std::uint8_t> result(run.size() + 1);
-    ASSERT_EQ(WriteShiftJis(run.data(), run.size(), 1, result.data()), 2 * zeroAt + 1) << zeroAt;
-  }
+  });
 }
 
 TEST(Differential, EveryCharacterThroughJisByteExtraction) {
-  for (int lead = 0x80; lead < 256; ++lead) {
-    if (lead >= 0xA0 && lead <= 0xDF) continue;  // half-width katakana
-    for (int trail = 0x20; trail < 256; ++trail) {
-      const std::uint8_t work[] = {static_cast<std::uint8_t>(lead),
-                                   static_cast<std::uint8_t>(trail), 'x', 0};
-      std::uint8_t jis[6];
-      ExtractionState state;
-      ASSERT_EQ(ExtractJisBytes(work, 3, false, state, jis), 3u) << lead << " " << trail;
-      const JisCode want = SjisToJis(work[0], work[1]);
-      ASSERT_EQ(jis[1], want.row) << lead << " " << trail;
-      ASSERT_EQ(jis[2], want.cell) << lead << " " << trail;
+  InEveryForm([] {
+    for (int lead = 0x80; lead < 256; ++lead) {
+      if (lead >= 0xA0 && lead <= 0xDF) continue;  // half-width katakana
+      for (int trail = 0x20; trail < 256; ++trail) {
+        const std::uint8_t work[] = {static_cast<std::uint8_t>(lead),
+                                     static_cast<std::uint8_t>(trail), 'x', 0};
+        std::uint8_t jis[6];
+        ExtractionState state;
+        ASSERT_EQ(ExtractJisBytes(work, 3, false, state, jis), 3u) << lead << " " << trail;
+        const JisCode want = SjisToJis(work[0], work[1]);
+        ASSERT_EQ(jis[1], want.row) << lead << " " << trail;
+        ASSERT_EQ(jis[2], want.cell) << lead << " " << trail;
+      }
     }
-  }
+  });
 }
 
 // A NUL ends the text wherever it stands: before, inside or after a prefix,
@@ -239,42 +280,47 @@ TEST(Differential, EveryCharacterThroughJisByteExtraction) {
 TEST(Differential, TextsCutByNul) {
   const std::string text =
       "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?= \x1B$B$3$s\x1B(B \x82\xA0 tail";
-  for (std::size_t nul = 0; nul <= text.size(); ++nul) {
-    std::string cut = text;
-    cut.insert(nul, 1, '\0');
-    for (bool halfWidthExclusive : {true, false}) {
-      ASSERT_EQ(Hex(RestoreText(cut, halfWidthExclusive)),
-                Hex(reference::RestoreText(cut, halfWidthExclusive)))
-          << "NUL at " << nul << (halfWidthExclusive ? " (half-width exclusive)" : "");
-    }
-  }
-}
-
-// Longer texts, so that runs far longer than a word go through every stage,
-// and votes are counted in many parts.
-TEST(Differential, LongTexts) {
-  for (ByteRange bytes : {ByteRange::Any, ByteRange::SevenBit}) {
-    TextMaker maker(kSeed + 1, bytes);
-    for (int t = 0; t < 20; ++t) {
-      const std::string text = maker.Text(20000 + maker.Below(20000));
+  InEveryForm([&] {
+    for (std::size_t nul = 0; nul <= text.size(); ++nul) {
+      std::string cut = text;
+      cut.insert(nul, 1, '\0');
       for (bool halfWidthExclusive : {true, false}) {
-        ASSERT_EQ(RestoreText(text, halfWidthExclusive),
-                  reference::RestoreText(text, halfWidthExclusive))
-            << (bytes == ByteRange::SevenBit ? "7-bit " : "") << "text " << t
-            << (halfWidthExclusive ? " (half-width exclusive)" : "");
-        std::vector<std::uint8_t> want(text.size() + 2), got(text.size() + 2);
-        const std::size_t n =
-            reference::ExtractJisBytes(U8(text), text.size(), halfWidthExclusive, want.data());
-        ExtractionState state;
-        const std::size_t textLength = std::min(text.find('\0'), text.size());
-        const JisRun run =
-            ExtractJisRun(U8(text), text.size(), textLength, halfWidthExclusive, state, got.data());
-        ASSERT_EQ(run.length, n);
-        ASSERT_EQ(run.votes, reference::Votes(want.data(), n + 1))
-            << (bytes == ByteRange::SevenBit ? "7-bit " : "") << "text " << t;
+        ASSERT_EQ(Hex(RestoreText(cut, halfWidthExclusive)),
+                  Hex(reference::RestoreText(cut, halfWidthExclusive)))
+            << "NUL at " << nul << (halfWidthExclusive ? " (half-width exclusive)" : "");
       }
     }
-  }
+  });
+}
+
+// Longer texts, so that runs far longer than a block go through every
+// stage, and votes are counted in many parts.
+TEST(Differential, LongTexts) {
+  InEveryForm([] {
+    for (ByteRange bytes : {ByteRange::Any, ByteRange::SevenBit}) {
+      TextMaker maker(kSeed + 1, bytes);
+      for (int t = 0; t < 20; ++t) {
+        const std::string text = maker.Text(20000 + maker.Below(20000));
+        const char* kind = bytes == ByteRange::SevenBit ? "7-bit " : "";
+        for (bool halfWidthExclusive : {true, false}) {
+          SCOPED_TRACE(std::string(kind) + "text " + std::to_string(t) +
+                       (halfWidthExclusive ? " (half-width exclusive)" : ""));
+          ASSERT_EQ(RestoreText(text, halfWidthExclusive),
+                    reference::RestoreText(text, halfWidthExclusive));
+          std::vector<std::uint8_t> want(text.size() + 2), got(text.size() + 2);
+          const std::size_t n =
+              reference::ExtractJisBytes(U8(text), text.size(), halfWidthExclusive, want.data());
+          ExtractionState state;
+          PairVoteCounter votes;
+          const std::size_t textLength = std::min(text.find('\0'), text.size());
+          ASSERT_EQ(ExtractJisRun(U8(text), text.size(), textLength, halfWidthExclusive, state,
+                                  got.data(), votes),
+                    n);
+          ASSERT_EQ(votes.vote(), reference::Votes(want.data(), n + 1));
+        }
+      }
+    }
+  });
 }
 
 }  // namespace

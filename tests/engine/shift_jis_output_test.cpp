@@ -1,3 +1,4 @@
+#include "PairAlignment.h"
 #include "ShiftJisOutput.h"
 
 #include <gtest/gtest.h>

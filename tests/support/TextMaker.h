@@ -39,12 +39,44 @@ class TextMaker {
   }
 
  private:
-  static constexpr std::string_view kPieces[] = {
-      "=?ISO-2022-JP?B?", "=?iso-2022-jp?B?", "=?Iso-2022-jp?B?", "?=", "=", "?",
-      "\x1B$B", "\x1B$J", "\x1B(J", "\x1B(@", "\x1B(B", "\x1B$@", "\x1B(I", "\x1B",
-      "^[$B", "^[$J", "^[(J", "^[(@", "^[(B", "^[$@", "^[", "^", "$B", "(B",
-      " ", "\r\n", "\t", "Subject: ", "meeting 10:30", "\x7F", "\x80", "\xFF",
-      "\x82\xA0", "\x88\x9F", "\x82\r\n\xA0", "\xB1\xB2", "\xE0", "\x82"};
+  static constexpr std::string_view kPieces[] = {"=?ISO-2022-JP?B?",
+                                                 "=?iso-2022-jp?B?",
+                                                 "=?Iso-2022-jp?B?",
+                                                 "?=",
+                                                 "=",
+                                                 "?",
+                                                 "\x1B$B",
+                                                 "\x1B$J",
+                                                 "\x1B(J",
+                                                 "\x1B(@",
+                                                 "\x1B(B",
+                                                 "\x1B$@",
+                                                 "\x1B(I",
+                                                 "\x1B",
+                                                 "^[$B",
+                                                 "^[$J",
+                                                 "^[(J",
+                                                 "^[(@",
+                                                 "^[(B",
+                                                 "^[$@",
+                                                 "^[",
+                                                 "^",
+                                                 "$B",
+                                                 "(B",
+                                                 " ",
+                                                 "\r\n",
+                                                 "\t",
+                                                 "Subject: ",
+                                                 "meeting 10:30",
+                                                 "\x7F",
+                                                 "\x80",
+                                                 "\xFF",
+                                                 "\x82\xA0",
+                                                 "\x88\x9F",
+                                                 "\x82\r\n\xA0",
+                                                 "\xB1\xB2",
+                                                 "\xE0",
+                                                 "\x82"};
 
   std::string JisRun(unsigned characters) {
     std::string run;

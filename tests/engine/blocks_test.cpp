@@ -1,7 +1,9 @@
-// The block tests the stages skip and copy with, in both implementations,
-// against a plain loop over the sixteen bytes: the portable one runs on every
-// machine, so it is checked here even where SSE2 serves the engine.
-#include "ByteBlocks.h"
+// The block functions the block loops skip and copy with, in every set,
+// against a plain loop over the sixteen bytes: the portable set runs on
+// every machine, so it is checked here even where SSE2 serves the engine.
+#include "forms/Blocks.h"
+
+#include "forms/Forms.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,7 @@
 #include <random>
 #include <vector>
 
-namespace kotonami::blocks {
+namespace kotonami::forms {
 namespace {
 
 using Bytes = std::array<std::uint8_t, kBlockSize>;
@@ -54,27 +56,6 @@ std::vector<Bytes> SampleBlocks() {
   return samples;
 }
 
-// Each implementation's functions under one name, for the template below.
-#define BLOCK_FUNCTIONS(impl)                                                         \
-  using Block = impl::Block;                                                          \
-  static Block Load(const std::uint8_t* at) { return impl::Load(at); }                \
-  static void Store(std::uint8_t* at, Block b) { impl::Store(at, b); }                \
-  static Mask Equal(Block b, std::uint8_t byte) { return impl::Equal(b, byte); }      \
-  static Mask Below(Block b, std::uint8_t n) { return impl::Below(b, n); }            \
-  static Mask High(Block b) { return impl::High(b); }                                 \
-  static Mask InRange(Block b, std::uint8_t low, std::uint8_t count) {                \
-    return impl::InRange(b, low, count);                                              \
-  }
-
-struct Portable {
-  BLOCK_FUNCTIONS(portable)
-};
-#if defined(__SSE2__)
-struct Sse2 {
-  BLOCK_FUNCTIONS(sse2)
-};
-#endif
-
 template <typename Impl>
 void ExpectAgreesWithPlainLoop() {
   for (const Bytes& bytes : SampleBlocks()) {
@@ -99,19 +80,19 @@ void ExpectAgreesWithPlainLoop() {
   }
 }
 
-TEST(ByteBlocks, PortableAgreesWithPlainLoop) { ExpectAgreesWithPlainLoop<Portable>(); }
+TEST(Blocks, PortableAgreesWithPlainLoop) { ExpectAgreesWithPlainLoop<Portable>(); }
 
 #if defined(__SSE2__)
-TEST(ByteBlocks, Sse2AgreesWithPlainLoop) { ExpectAgreesWithPlainLoop<Sse2>(); }
+TEST(Blocks, Sse2AgreesWithPlainLoop) { ExpectAgreesWithPlainLoop<Sse2>(); }
 #endif
 
 // StoreKept of each implementation: the kept bytes in text order, their
 // count, and nothing written past the sixteen bytes it may use.
-template <typename Block, typename LoadFn, typename StoreKeptFn>
-void ExpectStoresKeptBytes(LoadFn load, StoreKeptFn storeKept) {
+template <typename Impl>
+void ExpectStoresKeptBytes() {
   std::mt19937 random(4242);
   for (const Bytes& bytes : SampleBlocks()) {
-    const Block block = load(bytes.data());
+    const typename Impl::Block block = Impl::Load(bytes.data());
     for (Mask keep : {Mask{0}, Mask{0xFFFF}, Mask{0x8001}, Mask{0x00FF}, Mask{0xFF00},
                       static_cast<Mask>(random() & 0xFFFF)}) {
       std::vector<std::uint8_t> want;
@@ -120,30 +101,30 @@ void ExpectStoresKeptBytes(LoadFn load, StoreKeptFn storeKept) {
       }
       std::array<std::uint8_t, kBlockSize + 4> out;
       out.fill(0xCC);
-      ASSERT_EQ(storeKept(out.data(), block, keep), want.size()) << keep;
+      ASSERT_EQ(Impl::StoreKept(out.data(), block, keep), want.size()) << keep;
       ASSERT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << keep;
       for (std::size_t i = kBlockSize; i < out.size(); ++i) ASSERT_EQ(out[i], 0xCC) << keep;
     }
   }
 }
 
-TEST(ByteBlocks, StoreKeptKeepsTheMarkedBytesInOrder) {
-  ExpectStoresKeptBytes<portable::Block>(portable::Load, portable::StoreKept);
+TEST(Blocks, StoreKeptKeepsTheMarkedBytesInOrder) {
+  ExpectStoresKeptBytes<Portable>();
 #if defined(__SSE2__)
-  ExpectStoresKeptBytes<sse2::Block>(sse2::Load, sse2::StoreKept);
-  if (ssse3::HasShuffle()) {
-    ExpectStoresKeptBytes<sse2::Block>(sse2::Load, ssse3::StoreKept);
+  ExpectStoresKeptBytes<Sse2>();
+  if (Named("ssse3")->runsHere()) {
+    ExpectStoresKeptBytes<Ssse3>();
   } else {
     GTEST_LOG_(INFO) << "no SSSE3 here: the shuffled form is not checked";
   }
 #endif
 }
 
-TEST(ByteBlocks, FirstByteIsTheLowestSetBit) {
+TEST(Blocks, FirstByteIsTheLowestSetBit) {
   EXPECT_EQ(FirstByte(0x0001), 0u);
   EXPECT_EQ(FirstByte(0x8000), 15u);
   EXPECT_EQ(FirstByte(0x0110), 4u);
 }
 
 }  // namespace
-}  // namespace kotonami::blocks
+}  // namespace kotonami::forms

@@ -1,0 +1,22 @@
+#include "PairAlignment.h"
+
+#include "forms/Forms.h"
+
+namespace kotonami {
+
+long PairVotes(const std::uint8_t* jis, std::size_t from, std::size_t to) {
+  // Cell bytes that happen to be "$" or "%" vote too; the sentinel does not.
+  long vote = 0;
+  for (std::size_t k = forms::Active().voteBlocks(jis, from, to, vote); k < to; ++k) {
+    if (jis[k] == kHiraganaRow || jis[k] == kKatakanaRow) vote += (k & 1) ? 1 : -1;
+  }
+  return vote;
+}
+
+std::size_t StartOfPairs(long vote) { return vote >= 0 ? 1 : 0; }
+
+std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size) {
+  return StartOfPairs(PairVotes(jis, 1, size));
+}
+
+}  // namespace kotonami

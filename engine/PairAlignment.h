@@ -1,0 +1,45 @@
+// Stage 3: decides whether the two-byte codes of the JIS run begin at
+// position 1 or at the sentinel (position 0), by the votes of the "$" and
+// "%" bytes: the hiragana and katakana row bytes are the commonest bytes of
+// a JIS run, so the parity on which they mostly stand tells where pairs
+// begin.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "JisByteExtraction.h"
+
+namespace kotonami {
+
+inline constexpr std::uint8_t kHiraganaRow = 0x24;  // "$"
+inline constexpr std::uint8_t kKatakanaRow = 0x25;  // "%"
+
+// The votes of jis[from, to), from >= 1: +1 for each "$" or "%" at an odd
+// position, -1 for each at an even one. The votes of a run counted in parts
+// add up to the votes of the whole.
+long PairVotes(const std::uint8_t* jis, std::size_t from, std::size_t to);
+
+// The start position from the votes of the whole run: 1 when they are 0 or
+// more, 0 when the sentinel is a lost row byte.
+std::size_t StartOfPairs(long vote);
+
+// jis[0, size) is the sentinel and the collected run (no NUL inside).
+// Returns the position of the first pair's row byte: 1 or 0.
+std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size);
+
+// Counts the votes while stage 2 writes the run, so that the run is not
+// read again; StartOfPairs then gives AlignPairs' answer.
+class PairVoteCounter final : public RunReader {
+ public:
+  void Read(const std::uint8_t* jis, std::size_t from, std::size_t to) override {
+    vote_ += PairVotes(jis, from, to);
+  }
+  long vote() const { return vote_; }
+  std::size_t StartOfPairs() const { return kotonami::StartOfPairs(vote_); }
+
+ private:
+  long vote_ = 0;
+};
+
+}  // namespace kotonami

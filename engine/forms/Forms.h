@@ -1,0 +1,75 @@
+// The processor forms of the engine's block loops, in one place. Each form
+// is the same set of loops compiled for one kind of processor: "avx2",
+// "ssse3" and "sse2" on x86-64, and "portable", 64-bit words with no
+// processor's instructions, which every machine runs. The stages call the
+// loops of the active form only; what a loop returns is always exactly what
+// the stage's plain loop would have reached.
+//
+// The active form is chosen once, at first use: the best that this
+// processor runs. Tests and benchmarks may force another.
+//
+// One loop is not a form's: encoded-word decoding copies the short text
+// between words with the block functions of the build's baseline
+// (BaselineBlocks), inline, since a call through the active form for each
+// stretch cost it some 6 % more instructions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "JisText.h"
+
+namespace kotonami::forms {
+
+struct Form {
+  std::string_view name;
+  bool (*runsHere)();  // whether this processor has what the form needs
+
+  // RestoreText's first scan: the position of the first NUL, or of "="
+  // followed by "?", from `at` on; or where its blocks end, for a plain loop
+  // to go on.
+  std::size_t (*findPrefixOrNul)(const std::uint8_t* text, std::size_t at, std::size_t size);
+
+  // JIS byte extraction: whether a kanji escape sequence stands anywhere in
+  // work[0, end).
+  bool (*hasKanjiEscape)(const std::uint8_t* work, std::size_t end);
+
+  // JIS byte extraction, one pass from work[r] on, in half-width exclusive
+  // mode and in Shift_JIS mode: each collects into jis[w] what the pass
+  // collects, follows the escape sequences (mode), and returns the read
+  // position at which the pass's plain loop goes on, with w moved on past
+  // what it wrote. Bytes it stores past w are scratch that what comes next
+  // overwrites; none lies at or past end + 2.
+  std::size_t (*halfWidthRun)(const std::uint8_t* work, std::size_t r, std::size_t end,
+                              std::uint8_t* jis, std::size_t& w, Mode& mode);
+  std::size_t (*pairsRun)(const std::uint8_t* work, std::size_t r, std::size_t end,
+                          std::uint8_t* jis, std::size_t& w);
+
+  // Pair alignment: adds the votes of jis[from, to) to `vote` as far as its
+  // blocks go, and returns where they end.
+  std::size_t (*voteBlocks)(const std::uint8_t* jis, std::size_t from, std::size_t to, long& vote);
+
+  // Shift_JIS output: converts whole vectors of pairs from `at` to `to`
+  // (to <= at) and returns how many pairs; it stops before the first vector
+  // with a pair whose trail byte comes out 0x00.
+  std::size_t (*convertPairVectors)(const std::uint8_t* at, std::size_t pairs, std::uint8_t* to);
+};
+
+// Every form this build has, best first; "portable" is always last.
+std::span<const Form* const> AllForms();
+
+// The forms of AllForms that this processor runs.
+std::span<const Form* const> Available();
+
+// The form the stages use: the best available one, unless one was forced.
+const Form& Active();
+
+// Makes `form` the active one (it must run here) and returns the one that was.
+const Form& Force(const Form& form);
+
+// The form of that name, or nullptr.
+const Form* Named(std::string_view name);
+
+}  // namespace kotonami::forms

@@ -1,0 +1,293 @@
+// Block loops of JIS byte extraction: half-width exclusive text by blocks
+// and by chunks of 64 bytes, and Shift_JIS pairs by blocks. Each takes the
+// text from the read position r while it can take it a block at a time,
+// collects what the pass would collect, and returns where the pass's plain
+// loop goes on. A block is taken only while all its bytes lie before the
+// last byte of the scan, which is left to the closing step.
+//
+// Templates over a set of block functions (Blocks.h); Forms.cpp compiles
+// one copy for each processor form. Every helper is always inlined, so that
+// the copies compiled for newer processors never call code compiled for
+// the baseline.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "JisText.h"
+#include "forms/Blocks.h"
+
+namespace kotonami::forms {
+
+// The lead bytes of a block that begin a pair, when no pair reaches into the
+// block from before it: in a run of lead bytes, the first, third, fifth...
+// each take the next byte as trail, and the last of an odd run takes the byte
+// after the run.
+[[gnu::always_inline]] inline Mask PairLeads(Mask leads) {
+  constexpr Mask kEvenPlaces = 0x5555;
+  const Mask starts = leads & ~(leads << 1);
+  // Adding a run's first bit carries through the whole run and clears it,
+  // so the runs still set are those that start at odd places.
+  const Mask fromOddPlace = (leads + (starts & kEvenPlaces)) & leads;
+  const Mask fromEvenPlace = leads & ~fromOddPlace;
+  return (fromEvenPlace & kEvenPlaces) | (fromOddPlace & ~kEvenPlaces);
+}
+
+template <typename B>
+[[gnu::always_inline]] inline Mask LeadBytes(typename B::Block block, Mask high) {
+  return high ? high & ~B::InRange(block, kFirstKatakana, kKatakanaCount) : 0;
+}
+
+// A block of half-width exclusive text, where pairs of lead and trail bytes
+// are dropped: the bytes of its pairs, and how far it can be taken at once.
+// The byte-at-a-time loop must see an ESC or "^" that no lead byte took as
+// trail, which may begin an escape sequence, and a lead byte whose trail is
+// not the next byte of the block; `limit` is the place of the first of them
+// (kBlockSize if none). The block must not start with a trail byte.
+struct DroppedPairs {
+  Mask bytes;
+  std::size_t limit;
+};
+
+template <typename B>
+[[gnu::always_inline]] inline DroppedPairs FindDroppedPairs(typename B::Block block, Mask high,
+                                                            Mask caret, Mask esc) {
+  const Mask escapes = esc | caret;
+  if (high == 0) return {0, escapes ? FirstByte(escapes) : kBlockSize};  // no pairs
+  const Mask pairLeads = PairLeads(LeadBytes<B>(block, high));
+  const Mask trails = pairLeads << 1;
+  const Mask controlNext = B::Below(block, kFirstTrail) >> 1 | Mask{1} << (kBlockSize - 1);
+  const Mask stops = (pairLeads & controlNext) | (escapes & ~trails);
+  return {pairLeads | trails, stops ? FirstByte(stops) : kBlockSize};
+}
+
+// Half-width exclusive text that is JIS has no byte of 0x80 or more, hence
+// no pair to drop: only its escape sequences decide which bytes are
+// collected. Such text is taken 64 bytes at a time. The escape sequences of
+// a chunk are matched in turn, building the mask of the bytes read in kanji
+// mode, and the chunk is then packed by that mask in one go. Escape
+// sequences come every few bytes in such text: stopping at each, as the
+// block loop does, costs a mispredicted branch and a wait for the next load
+// every time.
+constexpr std::size_t kChunkSize = 4 * kBlockSize;
+using ChunkMask = std::uint64_t;
+
+template <typename B>
+struct Chunk {
+  typename B::Block block[4];
+};
+
+template <typename B, typename Test>
+[[gnu::always_inline]] inline ChunkMask ChunkLanes(const Chunk<B>& chunk, Test test) {
+  return ChunkMask{test(chunk.block[0])} | ChunkMask{test(chunk.block[1])} << 16 |
+         ChunkMask{test(chunk.block[2])} << 32 | ChunkMask{test(chunk.block[3])} << 48;
+}
+
+// Takes 7-bit chunks from work[r] on while they come, and returns where it
+// stopped. Collects as HalfWidthRun does. A chunk is taken only while an
+// escape sequence that starts in it ends before the scan's last byte, which
+// is left to the closing step.
+template <typename B>
+[[gnu::always_inline]] inline std::size_t SevenBitChunks(const std::uint8_t* work, std::size_t r,
+                                                         std::size_t end, std::uint8_t* jis,
+                                                         std::size_t& w, Mode& mode) {
+  while (r + kChunkSize + kLongestEscape < end) {
+    FetchAhead(work + r);
+    FetchAhead(work + r + kBlockSize * 2);
+    Chunk<B> chunk;
+    // Text that is not JIS mostly fails on its first block: the other three
+    // are then not loaded.
+    chunk.block[0] = B::Load(work + r);
+    if (B::High(chunk.block[0]) != 0) break;
+    for (std::size_t i = 1; i < 4; ++i) chunk.block[i] = B::Load(work + r + i * kBlockSize);
+    if (ChunkLanes(chunk, [](typename B::Block b) { return B::High(b); }) != 0) break;
+    const ChunkMask belowBang =
+        ChunkLanes(chunk, [](typename B::Block b) { return B::Below(b, 0x21); });
+    const ChunkMask candidates = ChunkLanes(
+        chunk, [](typename B::Block b) { return B::Equal(b, kEsc) | B::Equal(b, kCaret); });
+    // Bit i set: byte i is read in kanji mode. An escape sequence switches
+    // the mode from its first byte on; its own bytes are never collected.
+    ChunkMask kanji = mode == Mode::Kanji ? ~ChunkMask{0} : 0;
+    ChunkMask escapeBytes = 0;
+    std::size_t next = r + kChunkSize;
+    // No escape sequence holds an ESC or "^" past its first byte, so every
+    // candidate is examined, in text order, and none lies inside another's
+    // sequence. One that begins none is an ordinary byte.
+    for (ChunkMask m = candidates; m != 0; m &= m - 1) {
+      const std::size_t at = static_cast<std::size_t>(std::countr_zero(m));
+      const std::size_t length = TakeEscape(work + r + at, mode);
+      const ChunkMask from = length == 0 ? 0 : ~ChunkMask{0} << at;  // what it switches
+      kanji = mode == Mode::Kanji ? kanji | from : kanji & ~from;
+      escapeBytes |= ((ChunkMask{1} << length) - 1) << at;  // bits past the chunk fall off
+      next = std::max(next, r + at + length);
+    }
+    const ChunkMask collect = kanji & ~(belowBang | escapeBytes);
+    // Each store writes sixteen bytes from w, which never passes r + 1: all
+    // lie before r + kChunkSize + 1, and what comes next overwrites them.
+    for (std::size_t i = 0; i < 4; ++i) {
+      w += B::StoreKept(jis + w, chunk.block[i], static_cast<Mask>(collect >> (16 * i)) & 0xFFFF);
+    }
+    r = next;
+  }
+  return r;
+}
+
+// Half-width exclusive mode: in kanji mode copies the 7-bit bytes from
+// work[r] to jis[w], leaving out control bytes, the space, half-width
+// katakana and the pairs of lead and trail bytes; in roman mode passes over
+// every byte. Escape sequences switch the mode as they come. Stops at the
+// first byte that the byte-at-a-time loop must see (FindDroppedPairs) and
+// that is no escape sequence, or where the blocks end, and returns its read
+// position, with w advanced past the copy. 7-bit text goes by chunks
+// (SevenBitChunks).
+template <typename B>
+[[gnu::always_inline]] inline std::size_t HalfWidthRun(const std::uint8_t* work, std::size_t r,
+                                                       std::size_t end, std::uint8_t* jis,
+                                                       std::size_t& w, Mode& mode) {
+  std::size_t chunkTried = 0;  // where chunks may be tried again
+  while (r + kBlockSize < end) {
+    // A chunk with a byte of 0x80 or more goes by blocks, and chunks are
+    // tried again past it.
+    if (r >= chunkTried) {
+      r = SevenBitChunks<B>(work, r, end, jis, w, mode);
+      chunkTried = r + kChunkSize;
+      if (r + kBlockSize >= end) break;
+    }
+    FetchAhead(work + r);
+    const typename B::Block block = B::Load(work + r);
+    const Mask belowBang = B::Below(block, 0x21);  // control bytes, ESC, space
+    const Mask high = B::High(block);
+    const Mask caret = B::Equal(block, kCaret);
+    const bool collecting = mode == Mode::Kanji;
+    const Mask esc = B::Equal(block, kEsc);
+    if ((high | caret | esc) == 0) {  // no pair, no escape sequence: every stop is past it
+      if (collecting) w += B::StoreKept(jis + w, block, ~belowBang & 0xFFFF);
+      r += kBlockSize;
+      continue;
+    }
+    const DroppedPairs pairs = FindDroppedPairs<B>(block, high, caret, esc);
+    if (collecting) {
+      // Bytes stored past the collected ones lie before r + kBlockSize + 1
+      // (w never passes r + 1), and whatever comes next overwrites them, at
+      // worst the run's NUL.
+      const Mask beforeLimit = (Mask{1} << pairs.limit) - 1;
+      w += B::StoreKept(jis + w, block, ~(belowBang | high | pairs.bytes) & beforeLimit);
+    }
+    r += pairs.limit;
+    if (pairs.limit < kBlockSize) {
+      // All its bytes lie before `end`, which is never past the scan's end.
+      const JisEscape* escape = MatchEscape(work, r, end);
+      if (!escape) return r;
+      mode = escape->mode;
+      r += escape->length;
+    }
+  }
+  return r;
+}
+
+#if defined(__SSE2__)
+// Shift_JIS mode: the pairs, converted to JIS, are all that a pass collects,
+// and every other byte is passed over, so a block's pairs are found and
+// converted together.
+
+// 0xFF in the lanes whose byte is n or more (unsigned).
+[[gnu::always_inline]] inline __m128i AtLeast(__m128i bytes, std::uint8_t n) {
+  return _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(n))), bytes);
+}
+
+[[gnu::always_inline]] inline __m128i Bytes(std::uint8_t byte) {
+  return _mm_set1_epi8(static_cast<char>(byte));
+}
+
+struct JisBlock {
+  __m128i rows;
+  __m128i cells;
+};
+
+// ConvertCharacter's steps in sixteen lanes at once: lane i converts
+// leads[i] with trails[i]. A lane that holds -1 (0xFF) where a test holds is
+// added or subtracted in place of a branch.
+[[gnu::always_inline]] inline JisBlock ConvertCharacters(__m128i leads, __m128i trails) {
+  leads = _mm_sub_epi8(leads, _mm_and_si128(AtLeast(leads, 0xA0), Bytes(0x40)));
+  trails = _mm_add_epi8(trails, AtLeast(trails, 0x7F));  // minus 1 from 0x7F on
+  // Plus 0x7F from trail 0x40 on, else plus 0x7E.
+  leads = _mm_sub_epi8(_mm_add_epi8(leads, Bytes(0x7E)), AtLeast(trails, 0x40));
+  trails = _mm_sub_epi8(trails, Bytes(0x40));
+  const __m128i evenRow = AtLeast(trails, 0x5E);
+  trails = _mm_sub_epi8(trails, _mm_and_si128(evenRow, Bytes(0x5E)));
+  const __m128i rowAddend = _mm_sub_epi8(Bytes(0x21), evenRow);  // 0x22 for the even row
+  return {_mm_add_epi8(_mm_add_epi8(leads, leads), rowAddend), _mm_add_epi8(trails, Bytes(0x21))};
+}
+
+// Each bit of a mask of eight pairs doubled: the mask of their sixteen bytes.
+constexpr std::array<std::uint16_t, 256> kBothBytes = [] {
+  std::array<std::uint16_t, 256> table{};
+  for (unsigned pairs = 0; pairs < 256; ++pairs) {
+    for (unsigned place = 0; place < 8; ++place) {
+      if (pairs >> place & 1) table[pairs] |= static_cast<std::uint16_t>(3u << (2 * place));
+    }
+  }
+  return table;
+}();
+
+// Collects the pairs from work[r] on as JIS codes at jis[w], until a lead
+// byte whose trail byte does not follow it at once (a line break split the
+// character), which the byte-at-a-time loop joins, or until the blocks end.
+// r must be where a byte is examined on its own, never a trail byte.
+// Returns its read position, with w advanced past the codes.
+//
+// Escape sequences pass as the 7-bit and control bytes they are made of:
+// in this mode they change nothing that is collected. They matter only when
+// one ends the pass by reaching the scan's last byte, so the blocks stay
+// well clear of the end; the same margin covers the two sixteen-byte stores
+// of a block (at most 8 + 16 bytes past w, and w <= r + 1).
+template <typename B>
+[[gnu::always_inline]] inline std::size_t CollectPairs(const std::uint8_t* work, std::size_t r,
+                                                       std::size_t end, std::uint8_t* jis,
+                                                       std::size_t& w) {
+  while (r + 2 * kBlockSize < end) {
+    FetchAhead(work + r);
+    const __m128i block = B::Load(work + r);
+    const Mask high = B::High(block);
+    if (high == 0) {  // no lead byte: nothing to collect
+      r += kBlockSize;
+      continue;
+    }
+    // Byte i of `next` follows byte i of the block: its trail, if it leads.
+    const __m128i next = B::Load(work + r + 1);
+    const Mask leads = PairLeads(LeadBytes<B>(block, high));
+    const Mask split = leads & B::Below(next, kFirstTrail);
+    const Mask taken = split ? leads & ((Mask{1} << FirstByte(split)) - 1) : leads;
+    const JisBlock codes = ConvertCharacters(block, next);
+    w +=
+        B::StoreKept(jis + w, _mm_unpacklo_epi8(codes.rows, codes.cells), kBothBytes[taken & 0xFF]);
+    w += B::StoreKept(jis + w, _mm_unpackhi_epi8(codes.rows, codes.cells), kBothBytes[taken >> 8]);
+    if (split) return r + FirstByte(split);
+    // A pair led by the block's last byte took the byte after the block.
+    r += kBlockSize + ((leads >> (kBlockSize - 1)) & 1);
+  }
+  return r;
+}
+#endif
+
+// Shift_JIS mode in a form without the pair loop: collects nothing itself
+// and stops at the first ESC, "^" or lead byte at or after r, for the
+// byte-at-a-time loop to take, or where the blocks end.
+template <typename B>
+[[gnu::always_inline]] inline std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r,
+                                                         std::size_t end, std::uint8_t*,
+                                                         std::size_t&) {
+  while (r + kBlockSize < end) {
+    const typename B::Block block = B::Load(work + r);
+    const Mask stops =
+        B::Equal(block, kEsc) | B::Equal(block, kCaret) | LeadBytes<B>(block, B::High(block));
+    if (stops) return r + FirstByte(stops);
+    r += kBlockSize;
+  }
+  return r;
+}
+
+}  // namespace kotonami::forms
