@@ -1,9 +1,5 @@
 #include "Blocks.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace kotonami::repair {
 namespace {
 
@@ -45,19 +41,6 @@ unsigned SignMask(const std::uint8_t* at) {
 #endif
 
 }  // namespace
-
-std::size_t SkipAscii(const std::uint8_t* text, std::size_t from, std::size_t size) {
-  std::size_t at = from;
-#if defined(__SSE2__)
-  for (; at + kBlock <= size; at += kBlock) {
-    if (const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(Load(text + at)))) {
-      return at + static_cast<std::size_t>(__builtin_ctz(high));
-    }
-  }
-#endif
-  while (at < size && text[at] < 0x80) ++at;
-  return at;
-}
 
 std::size_t FindDamageSign(const std::uint8_t* text, std::size_t from, std::size_t size) {
   std::size_t at = from;

@@ -1,9 +1,11 @@
 #include "Charsets.h"
 
+#include <endian.h>
 #include <iconv.h>
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "Blocks.h"
@@ -128,6 +130,17 @@ std::size_t EucJpFallback(const std::uint8_t* at, std::size_t left, std::string&
   return 2;
 }
 
+// Kana and kanji are three bytes each in UTF-8, 1110xxxx 10xxxxxx 10xxxxxx,
+// and most leads (E1-EC, EE-EF) take any continuation bytes: one compare of
+// a word stands for the whole check. Reads a fourth byte.
+inline bool IsPlainThreeByteCharacter(const std::uint8_t* at) {
+  std::uint32_t word;
+  std::memcpy(&word, at, sizeof word);
+  word = le32toh(word);
+  const std::uint32_t nibble = word & 0x0F;  // E0 and ED narrow the second byte
+  return (word & 0xC0C0F0) == 0x8080E0 && nibble != 0x0 && nibble != 0xD;
+}
+
 }  // namespace
 
 const std::uint8_t* Bytes(std::string_view text) {
@@ -181,13 +194,17 @@ std::size_t Utf8CharLength(const std::uint8_t* at, std::size_t left) {
 
 bool IsValidUtf8(std::string_view text) {
   const std::uint8_t* bytes = Bytes(text);
-  for (std::size_t at = SkipAscii(bytes, 0, text.size()); at < text.size();) {
-    const std::size_t n = Utf8CharLength(bytes + at, text.size() - at);
-    if (n == 0) return false;
-    at += n;
-    // Japanese text goes on with more of the same: look for ASCII by blocks
-    // only once it comes back.
-    if (at < text.size() && bytes[at] < 0x80) at = SkipAscii(bytes, at, text.size());
+  const std::size_t size = text.size();
+  for (std::size_t at = 0; at < size;) {
+    if (bytes[at] < 0x80) {
+      at = SkipAscii(bytes, at, size);
+    } else if (at + 4 <= size && IsPlainThreeByteCharacter(bytes + at)) {
+      at += 3;
+    } else if (const std::size_t n = Utf8CharLength(bytes + at, size - at)) {
+      at += n;
+    } else {
+      return false;
+    }
   }
   return true;
 }
@@ -219,9 +236,9 @@ std::size_t CountErrors(std::string_view text, Charset charset) {
 }
 
 Charset GuessCharset(std::string_view text) {
-  if (IsValidUtf8(text)) return Charset::Utf8;
   Charset best = Charset::Utf8;
   std::size_t fewest = CountErrors(text, best);
+  if (fewest == 0) return best;
   for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
     const std::size_t errors = CountErrors(text, charset);
     if (errors < fewest) {

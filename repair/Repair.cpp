@@ -66,8 +66,8 @@ struct WordGroup {
 class Repairer {
  public:
   explicit Repairer(std::string_view text)
-      : text_(text), bytes_(Bytes(text)), charset_(GuessCharset(text)),
-        plainUtf8_(charset_ == Charset::Utf8 && CountErrors(text, Charset::Utf8) == 0) {
+      : text_(text), bytes_(Bytes(text)), plainUtf8_(IsValidUtf8(text)),
+        charset_(plainUtf8_ ? Charset::Utf8 : GuessCharset(text)) {
     // Repairs only shrink the text; other charsets grow by half at most.
     result_.text.reserve(charset_ == Charset::Utf8 ? text.size() : text.size() + text.size() / 2);
   }
@@ -96,8 +96,8 @@ class Repairer {
 
   std::string_view text_;
   const std::uint8_t* bytes_;
-  Charset charset_;
   bool plainUtf8_;  // the text is valid UTF-8: clean stretches are copied whole
+  Charset charset_;
   Repaired result_;
   std::optional<Converter> cp932_, eucJp_;
   std::map<std::string, std::optional<Converter>> named_;
