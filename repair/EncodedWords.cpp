@@ -21,10 +21,14 @@ constexpr std::array<std::uint8_t, 256> kBase64 = [] {
 
 // RFC 2047 token bytes: printable ASCII but the especials and "*", which
 // starts a language.
-bool IsTokenByte(char c) {
-  constexpr std::string_view especials = "()<>@,;:\"/[]?.=*";
-  return c > 0x20 && c < 0x7F && especials.find(c) == std::string_view::npos;
-}
+constexpr std::array<bool, 256> kTokenByte = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x21; c < 0x7F; ++c) table[c] = true;
+  for (const char c : std::string_view("()<>@,;:\"/[]?.=*")) table[std::uint8_t(c)] = false;
+  return table;
+}();
+
+bool IsTokenByte(char c) { return kTokenByte[std::uint8_t(c)]; }
 
 bool IsQByte(char c) { return c > 0x20 && c < 0x7F && c != '?'; }
 
@@ -42,6 +46,7 @@ int HexValue(char c) {
 // digits after it start a new one, as some mailers join whole words.
 // Returns whether the padding was bad.
 bool DecodeB(std::string_view digits, std::string& out) {
+  out.reserve(out.size() + digits.size() / 4 * 3 + 2);
   bool badPadding = digits.size() % 4 != 0;
   std::uint32_t bits = 0;
   int held = 0;  // how many of the low bits of `bits` are not out yet

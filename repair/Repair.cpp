@@ -83,7 +83,7 @@ class Repairer {
   std::size_t RepairAt(std::size_t at);
   std::size_t RepairRun(std::size_t at, EscapeForm form);
   std::size_t RepairWords(std::size_t at);
-  WordGroup ReadWordGroup(std::size_t at);
+  WordGroup ReadWordGroup(std::size_t at, EncodedWord first);
   std::optional<std::string> ConvertWords(std::string_view bytes, Label label,
                                           const std::string& charset, std::string& out,
                                           std::string& reasons);
@@ -231,7 +231,7 @@ std::size_t Repairer::RepairWords(std::size_t at) {
   if (!Knows(*first)) {
     return LeaveAlone(at, first->length, Damage::EncodedWord, "unknown charset " + first->charset);
   }
-  const WordGroup group = ReadWordGroup(at);
+  const WordGroup group = ReadWordGroup(at, *first);
   std::string out, reasons;
   // The bytes of adjacent words of one charset are joined before they are
   // converted: a character or a kanji run may be split between two words.
@@ -254,11 +254,12 @@ std::size_t Repairer::RepairWords(std::size_t at) {
   return group.length;
 }
 
-// The word at `at` and the known words after it with only white space between.
-WordGroup Repairer::ReadWordGroup(std::size_t at) {
+// The word `first` at `at` and the known words after it with only white
+// space between.
+WordGroup Repairer::ReadWordGroup(std::size_t at, EncodedWord first) {
   WordGroup group;
   std::size_t end = at;
-  for (std::optional<EncodedWord> word = ParseEncodedWord(text_, at); word;) {
+  for (std::optional<EncodedWord> word = std::move(first); word;) {
     end += word->length;
     const bool complete = word->complete;
     group.words.push_back(std::move(*word));
