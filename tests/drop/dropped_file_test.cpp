@@ -1,5 +1,6 @@
 // The dropped-file reader, over small files made in a temporary folder.
 #include "DroppedFile.h"
+#include "DroppedFileLoad.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -8,12 +9,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -25,9 +29,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Hex(const std::optional<std::string>& bytes) {
-  return bytes ? testing::Hex(*bytes) : "(could not open)";
+using Status = DroppedFile::Status;
+
+std::string Describe(const DroppedFile& file) {
+  switch (file.status) {
+    case Status::Loaded: return testing::Hex(file.text).substr(0, 120);
+    case Status::CannotOpen: return "(could not open)";
+    case Status::TooLarge: return "(too large)";
+  }
+  return "(?)";
 }
+
+DroppedFile Loaded(std::string text) { return {Status::Loaded, std::move(text)}; }
 
 // `count` bytes of 7-bit text without CR, LF, NUL or 0x1A, varied so that a
 // shifted or repeated block shows.
@@ -71,48 +84,66 @@ class DroppedFileTest : public ::testing::Test {
   fs::path folder_;
 };
 
+// A small limit stands for the real one, so that the cases stay small.
+constexpr std::size_t kLimit = 1000;
+const DroppedFile kTooLarge{Status::TooLarge, {}};
+
 struct FileCase {
   const char* name;
-  std::string bytes;                // the file as it lies on disk
-  std::optional<std::string> want;  // what the window loads
+  std::string bytes;  // the file as it lies on disk
+  DroppedFile want;   // what the window loads
 };
 
 TEST_F(DroppedFileTest, LoadsTheTextOfAFile) {
-  const std::size_t k = 1234;
+  const std::size_t k = 234;
   const FileCase cases[] = {
-      {"empty file", "", ""},
-      {"0x1A first ends the file at once", "\x1A" "abc", ""},
-      {"NUL first loads nothing", std::string("\0abc", 4), ""},
-      {"CR LF breaks lose their CR", "one\r\ntwo\r\nthree\r\n", "one\ntwo\nthree\n"},
-      {"lone CR is dropped too", "a\rb\r", "ab"},
-      {"LF, ESC and high bytes pass unchanged", "\x1B$B\n\x80\xFF\xA0", "\x1B$B\n\x80\xFF\xA0"},
-      {"exactly BufferSize bytes", Text(BufferSize), Text(BufferSize)},
-      {"longer than BufferSize: its first BufferSize bytes", Text(BufferSize + 5000),
-       Text(BufferSize + 5000).substr(0, BufferSize)},
-      // 100 lines of 326 bytes and CR LF: 32700 bytes once the CRs are gone.
-      {"BufferSize + 100 bytes with 100 CR LF load whole", CrLfLines(100, 326),
-       WithoutCr(CrLfLines(100, 326))},
-      {"CRs do not count toward BufferSize, bytes after it are not read",
-       CrLfLines(100, 326) + "tail", WithoutCr(CrLfLines(100, 326))},
-      {"0x1A after k bytes gives exactly k", Text(k) + "\x1A" + Text(50), Text(k)},
-      {"NUL after k bytes gives exactly k", Text(k) + '\0' + Text(50), Text(k)},
-      {"CRs before a 0x1A are not counted", "ab\r\ncd\r\x1A" "ef", "ab\ncd"},
-      {"0x1A across a block boundary", Text(20000) + "\x1A" + Text(20000), Text(20000)},
-      {"a lead byte before CR LF keeps its LF", "\x82\r\n\xA0", "\x82\n\xA0"},
+      {"empty file", "", Loaded("")},
+      {"0x1A first ends the file at once", "\x1A" "abc", Loaded("")},
+      {"NUL first loads nothing", std::string("\0abc", 4), Loaded("")},
+      {"CR LF breaks lose their CR", "one\r\ntwo\r\nthree\r\n", Loaded("one\ntwo\nthree\n")},
+      {"lone CR is dropped too", "a\rb\r", Loaded("ab")},
+      {"LF, ESC and high bytes pass unchanged", "\x1B$B\n\x80\xFF\xA0",
+       Loaded("\x1B$B\n\x80\xFF\xA0")},
+      {"exactly the limit loads whole", Text(kLimit), Loaded(Text(kLimit))},
+      {"a byte more is refused, not cut", Text(kLimit + 1), kTooLarge},
+      {"a 0x1A right after the limit ends the text in time", Text(kLimit) + "\x1A" + Text(9),
+       Loaded(Text(kLimit))},
+      {"a NUL right after the limit too", Text(kLimit) + '\0' + Text(9), Loaded(Text(kLimit))},
+      // 9 lines of 99 bytes and CR LF: 909 bytes read, 900 loaded.
+      {"CR LF text within the limit loads whole", CrLfLines(9, 99), Loaded(WithoutCr(CrLfLines(9, 99)))},
+      // 10 lines: 1010 bytes on disk, only 1000 of text, refused all the same.
+      {"CRs count toward the limit", CrLfLines(10, 99), kTooLarge},
+      {"nothing but CRs past the limit is refused", std::string(3 * kLimit, '\r'), kTooLarge},
+      {"0x1A after k bytes gives exactly k", Text(k) + "\x1A" + Text(5000), Loaded(Text(k))},
+      {"NUL after k bytes gives exactly k", Text(k) + '\0' + Text(5000), Loaded(Text(k))},
+      {"CRs before a 0x1A are not counted", "ab\r\ncd\r\x1A" "ef", Loaded("ab\ncd")},
+      {"a lead byte before CR LF keeps its LF", "\x82\r\n\xA0", Loaded("\x82\n\xA0")},
   };
-  ASSERT_EQ(CrLfLines(100, 326).size(), BufferSize + 100);
   for (const FileCase& c : cases) {
     const fs::path path = MakeFile("case.txt", c.bytes);
-    const std::optional<std::string> got = ReadDroppedFile(path);
-    EXPECT_EQ(got, c.want) << c.name << "\n got: " << Hex(got).substr(0, 120)
-                           << "\nwant: " << Hex(c.want).substr(0, 120);
+    const DroppedFile got = ReadDroppedFile(path, kLimit);
+    EXPECT_EQ(got, c.want) << c.name << "\n got: " << Describe(got)
+                           << "\nwant: " << Describe(c.want);
   }
 }
 
+// The window's own limit: 16 MiB of text loads whole, across many reads; a
+// byte more is refused.
+TEST_F(DroppedFileTest, SixteenMebibytesLoadWholeAndNoMore) {
+  const std::string text = Text(MaxDroppedFileBytes);
+  EXPECT_EQ(MaxDroppedFileBytes, 16u * 1024 * 1024);
+  const DroppedFile whole = ReadDroppedFile(MakeFile("whole.txt", text));
+  EXPECT_EQ(whole.status, Status::Loaded);
+  EXPECT_TRUE(whole.text == text) << "loaded " << whole.text.size() << " bytes";
+  EXPECT_EQ(ReadDroppedFile(MakeFile("more.txt", text + "x")), kTooLarge);
+  EXPECT_EQ(ReadDroppedFile(MakeFile("ended.txt", Text(200000) + "\x1A" + text)),
+            Loaded(Text(200000)));
+}
+
 TEST_F(DroppedFileTest, ALeadByteSplitByCrLfIsRestoredOnOk) {
-  const std::optional<std::string> loaded = ReadDroppedFile(MakeFile("split.txt", "\x82\r\n\xA0"));
-  ASSERT_TRUE(loaded);
-  EXPECT_EQ(RestoreText(*loaded, false), "\x82\xA0");  // あ
+  const DroppedFile loaded = ReadDroppedFile(MakeFile("split.txt", "\x82\r\n\xA0"));
+  ASSERT_EQ(loaded.status, Status::Loaded);
+  EXPECT_EQ(RestoreText(loaded.text, false), "\x82\xA0");  // あ
 }
 
 TEST_F(DroppedFileTest, WhatCannotBeOpenedAsAFileGivesNothing) {
@@ -137,32 +168,106 @@ TEST_F(DroppedFileTest, WhatCannotBeOpenedAsAFileGivesNothing) {
       {"an empty path", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadDroppedFile(c.path), std::nullopt) << c.name;
+    EXPECT_EQ(ReadDroppedFile(c.path).status, Status::CannotOpen) << c.name;
   }
   ::close(listener);
 }
 
-// A FIFO without a writer would block a plain open; the reader must refuse it
-// at once. Should it block all the same, the test opens the writing end to set
-// it free, so the failure shows instead of a hung test.
-TEST_F(DroppedFileTest, AFifoGivesNothingAndDoesNotWait) {
+// Holds the writing end of a FIFO open, so that its reader waits for data.
+class FifoWriter {
+ public:
+  explicit FifoWriter(const fs::path& fifo) {
+    // Opening for reading and writing never waits for a reader.
+    fd_ = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  }
+  ~FifoWriter() { Close(); }
+  bool ok() const { return fd_ >= 0; }
+  void Write(const std::string& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A FIFO without a writer would block a plain open; the reader opens it at
+// once and finds it at its end. Should it block all the same, the test opens
+// the writing end to set it free, so the failure shows instead of a hung test.
+TEST_F(DroppedFileTest, AFifoWithoutAWriterIsAnEmptyTextAtOnce) {
   const fs::path fifo = folder_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
 
-  auto reading = std::async(std::launch::async, ReadDroppedFile, fifo);
+  auto reading = std::async(std::launch::async, [&fifo] { return ReadDroppedFile(fifo); });
   if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     ADD_FAILURE() << "opening a FIFO waited for a writer";
     const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0) ::close(writer);
   }
-  EXPECT_EQ(reading.get(), std::nullopt);
+  EXPECT_EQ(reading.get(), Loaded(""));
+}
+
+// A read that stalls (here a FIFO whose writer sends nothing yet) holds up
+// only the thread of the load: the window sees an unfinished load, may give
+// up on it at once, and a load that finishes later gives the text.
+TEST_F(DroppedFileTest, AStalledReadHoldsUpOnlyItsThread) {
+  const fs::path stalled = folder_ / "stalled";
+  const fs::path later = folder_ / "later";
+  for (const fs::path& fifo : {stalled, later}) {
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  }
+  FifoWriter stalledWriter(stalled);
+  FifoWriter laterWriter(later);
+  ASSERT_TRUE(stalledWriter.ok() && laterWriter.ok()) << std::strerror(errno);
+  const auto read = [](const fs::path& path) { return ReadDroppedFile(path); };
+
+  DroppedFileLoad finishedLater(later, read);
+  EXPECT_FALSE(finishedLater.Finished(std::chrono::milliseconds(200)));
+  {
+    DroppedFileLoad abandoned(stalled, read);
+    EXPECT_FALSE(abandoned.Finished());
+  }  // given up on while its read waits: this returns at once
+
+  laterWriter.Write("mail\r\n\x1A");  // ends the text; the writer stays open
+  ASSERT_TRUE(finishedLater.Finished(std::chrono::seconds(20)));
+  EXPECT_EQ(finishedLater.Take(), Loaded("mail\n"));
+  stalledWriter.Close();  // the abandoned read ends, its result unseen
+}
+
+// A FIFO that never ends is read only up to the limit, CRs or not.
+TEST_F(DroppedFileTest, AnEndlessStreamOfCrsIsRefusedAtTheLimit) {
+  const fs::path fifo = folder_ / "endless";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  // Non-blocking, so that the flood stops when told even with the FIFO full.
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0) << std::strerror(errno);
+  std::atomic<bool> done = false;
+  std::thread flood([writer, &done] {
+    const std::string crs(64 * 1024, '\r');
+    while (!done) {
+      if (::write(writer, crs.data(), crs.size()) < 0) std::this_thread::yield();
+    }
+  });
+  EXPECT_EQ(ReadDroppedFile(fifo), kTooLarge);
+  done = true;
+  flood.join();
+  ::close(writer);
+}
+
+TEST_F(DroppedFileTest, AnExceptionOfTheReaderReachesWhoTakesTheResult) {
+  DroppedFileLoad load("any", [](const fs::path&) -> DroppedFile {
+    throw std::runtime_error("read failed");
+  });
+  ASSERT_TRUE(load.Finished(std::chrono::seconds(20)));
+  EXPECT_THROW(load.Take(), std::runtime_error);
 }
 
 TEST_F(DroppedFileTest, AFileWithoutReadPermissionGivesNothing) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   const fs::path path = MakeFile("locked.txt", "secret");
   fs::permissions(path, fs::perms::none);
-  EXPECT_EQ(ReadDroppedFile(path), std::nullopt);
+  EXPECT_EQ(ReadDroppedFile(path).status, Status::CannotOpen);
 }
 
 // /proc/self/mem opens as a regular file, and reading it from offset 0 fails
@@ -170,12 +275,12 @@ TEST_F(DroppedFileTest, AFileWithoutReadPermissionGivesNothing) {
 TEST_F(DroppedFileTest, AReadErrorLoadsTheBytesReadBeforeIt) {
   const fs::path mem = "/proc/self/mem";
   if (!fs::is_regular_file(mem)) GTEST_SKIP() << "no /proc/self/mem here";
-  EXPECT_EQ(ReadDroppedFile(mem), std::optional<std::string>(""));
+  EXPECT_EQ(ReadDroppedFile(mem), Loaded(""));
 }
 
 TEST_F(DroppedFileTest, LoadsAJapaneseNameInAFolderWithSpaces) {
   const fs::path path = MakeFile(fs::path(u8"受信 メール 2024") / u8"日本語 メール.txt", "\x82\xA0\r\n");
-  EXPECT_EQ(ReadDroppedFile(path), std::optional<std::string>("\x82\xA0\n"));
+  EXPECT_EQ(ReadDroppedFile(path), Loaded("\x82\xA0\n"));
 }
 
 // A path cut to its first 254 bytes would name another file, or none.
@@ -185,20 +290,20 @@ TEST_F(DroppedFileTest, OpensTheWholeOfALongPath) {
   name /= "mail.txt";
   const fs::path path = MakeFile(name, "whole path");
   ASSERT_GT(path.string().size(), 254u);
-  EXPECT_EQ(ReadDroppedFile(path), std::optional<std::string>("whole path"));
+  EXPECT_EQ(ReadDroppedFile(path), Loaded("whole path"));
 }
 
 // Each load opens, reads and closes the file anew: the same file loads the
 // same bytes a second time, and it is not left open.
 TEST_F(DroppedFileTest, ASecondDropOfTheSameFileLoadsItAgain) {
   const fs::path path = MakeFile("again.txt", "first\r\nsecond");
-  const std::optional<std::string> first = ReadDroppedFile(path);
-  const std::optional<std::string> second = ReadDroppedFile(path);
-  EXPECT_EQ(first, std::optional<std::string>("first\nsecond"));
+  const DroppedFile first = ReadDroppedFile(path);
+  const DroppedFile second = ReadDroppedFile(path);
+  EXPECT_EQ(first, Loaded("first\nsecond"));
   EXPECT_EQ(second, first);
 
   std::ofstream(path, std::ios::binary | std::ios::trunc) << "changed";
-  EXPECT_EQ(ReadDroppedFile(path), std::optional<std::string>("changed"));
+  EXPECT_EQ(ReadDroppedFile(path), Loaded("changed"));
 }
 
 TEST_F(DroppedFileTest, LeavesNoFileOpen) {
@@ -216,4 +321,8 @@ TEST_F(DroppedFileTest, LeavesNoFileOpen) {
 }
 
 }  // namespace
+
+// How GoogleTest shows a DroppedFile in a failure.
+void PrintTo(const DroppedFile& file, std::ostream* out) { *out << Describe(file); }
+
 }  // namespace kotonami

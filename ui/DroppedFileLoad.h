@@ -1,0 +1,39 @@
+// A dropped file read on a thread of its own, so that a read that blocks (a
+// stalled network mount, a FIFO whose writer sends nothing) never holds up
+// the window. The window looks in now and then; it can also give up on the
+// load at any time, and then never hears from it again.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+
+#include "DroppedFile.h"
+
+namespace kotonami {
+
+class DroppedFileLoad {
+ public:
+  using Reader = std::function<DroppedFile(const std::filesystem::path&)>;
+
+  // Starts reading `path` with `reader` at once.
+  DroppedFileLoad(const std::filesystem::path& path, Reader reader);
+
+  // Gives up on a load still running: its thread ends when the read returns,
+  // whenever that is, and its result goes with it.
+  ~DroppedFileLoad() = default;
+  DroppedFileLoad(DroppedFileLoad&&) = default;
+  DroppedFileLoad& operator=(DroppedFileLoad&&) = default;
+
+  // Whether the result is there, waiting at most `wait` for it.
+  bool Finished(std::chrono::milliseconds wait = std::chrono::milliseconds(0)) const;
+
+  // The result of a finished load; an exception of the reader is thrown here.
+  DroppedFile Take();
+
+ private:
+  std::future<DroppedFile> result_;
+};
+
+}  // namespace kotonami
