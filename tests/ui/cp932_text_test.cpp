@@ -2,8 +2,12 @@
 // characters encode to, and that every byte string comes back unchanged.
 #include <QTest>
 
+#include <iconv.h>
+
+#include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "Cp932Text.h"
 
@@ -15,11 +19,22 @@ namespace {
 
 QString Escape(unsigned char byte) { return QString(QChar(Cp932EscapeBase + byte)); }
 
-std::string Std(const QByteArray& bytes) { return bytes.toStdString(); }
-
-QByteArray RoundTrip(const QByteArray& bytes) {
-  return QByteArray::fromStdString(Cp932FromDisplay(Cp932ToDisplay(Std(bytes))));
+// The character as the box shows it, with the selector of its `form`-th other
+// CP932 form after it (0: the form it encodes to, no selector).
+QString Formed(const QString& character, int form) {
+  return form == 0 ? character : character + QChar(kotonami::Cp932FormSelectors[form - 1]);
 }
+
+QString Shown(const QByteArray& bytes) {
+  return QString::fromStdU16String(Cp932ToDisplay(bytes.toStdString()));
+}
+
+QByteArray BytesOf(const QString& text) {
+  return QByteArray::fromStdString(
+      Cp932FromDisplay(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size())));
+}
+
+QByteArray RoundTrip(const QByteArray& bytes) { return BytesOf(Shown(bytes)); }
 
 // Random texts that lean on what is hard to keep: lead bytes in runs, line
 // breaks between lead and trail bytes, ESC and 0x1A. No NUL: texts never hold one.
@@ -65,21 +80,107 @@ class Cp932TextTest : public QObject {
     QTest::newRow("bytes that start no character")
         << QByteArray("\x80\xA0\xFD\xFE\xFF")
         << Escape(0x80) + Escape(0xA0) + Escape(0xFD) + Escape(0xFE) + Escape(0xFF);
-    // Duplicate codes decode to a character whose own code is another one.
-    QTest::newRow("NEC duplicate of a JIS symbol (0x8790, as 0x81E0)")
-        << QByteArray("\x87\x90") << Escape(0x87) + Escape(0x90);
-    QTest::newRow("NEC-selected IBM extension (0xED40, as 0xFA5C)")
-        << QByteArray("\xED\x40") << Escape(0xED) + Escape(0x40);
-    QTest::newRow("IBM duplicate of an NEC numeral (0xFA4A, as 0x8754)")
-        << QByteArray("\xFA\x4A") << Escape(0xFA) + Escape(0x4A);
+    QTest::newRow("a form selector only after a character's other form")
+        << QByteArray("\xEE\xE0\x8B\xB4\xFB\xFC\x8B\xB4")
+        << Formed(QStringLiteral("髙"), 1) + QStringLiteral("橋髙橋");
     QTest::newRow("lead byte with an invalid trail byte")
         << QByteArray("\x82\x20x") << Escape(0x82) + QStringLiteral(" x");
   }
   void showsBytes() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
-    QCOMPARE(Cp932ToDisplay(Std(bytes)), shown);
+    QCOMPARE(Shown(bytes), shown);
     QCOMPARE(RoundTrip(bytes), bytes);
+  }
+
+  // Characters that CP932 holds in two or three places show as themselves
+  // whichever form the bytes use, keep their bytes, and keep them through an
+  // edit beside them.
+  void twoFormCharactersShowAsThemselves_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("form");
+    QTest::newRow("髙 NEC-selected (as ISO-2022-JP-MS restores it)")
+        << QByteArray("\xEE\xE0") << QStringLiteral("髙") << 1;
+    QTest::newRow("髙 IBM extension") << QByteArray("\xFB\xFC") << QStringLiteral("髙") << 0;
+    QTest::newRow("﨑 NEC-selected") << QByteArray("\xED\x95") << QStringLiteral("﨑") << 1;
+    QTest::newRow("﨑 IBM extension") << QByteArray("\xFA\xB1") << QStringLiteral("﨑") << 0;
+    QTest::newRow("纊 NEC-selected, first of the area") << QByteArray("\xED\x40") << QStringLiteral("纊") << 1;
+    QTest::newRow("≒ JIS") << QByteArray("\x81\xE0") << QStringLiteral("≒") << 0;
+    QTest::newRow("≒ NEC row 13") << QByteArray("\x87\x90") << QStringLiteral("≒") << 1;
+    QTest::newRow("∵ JIS") << QByteArray("\x81\xE6") << QStringLiteral("∵") << 0;
+    QTest::newRow("∵ NEC row 13") << QByteArray("\x87\x9A") << QStringLiteral("∵") << 1;
+    QTest::newRow("∵ IBM extension") << QByteArray("\xFA\x5B") << QStringLiteral("∵") << 2;
+    QTest::newRow("￢ JIS") << QByteArray("\x81\xCA") << QStringLiteral("￢") << 0;
+    QTest::newRow("￢ NEC-selected") << QByteArray("\xEE\xF9") << QStringLiteral("￢") << 1;
+    QTest::newRow("￢ IBM extension") << QByteArray("\xFA\x54") << QStringLiteral("￢") << 2;
+    QTest::newRow("Ⅰ NEC row 13") << QByteArray("\x87\x54") << QStringLiteral("Ⅰ") << 0;
+    QTest::newRow("Ⅰ IBM extension") << QByteArray("\xFA\x4A") << QStringLiteral("Ⅰ") << 1;
+    QTest::newRow("ⅰ IBM extension") << QByteArray("\xFA\x40") << QStringLiteral("ⅰ") << 0;
+    QTest::newRow("ⅰ NEC-selected") << QByteArray("\xEE\xEF") << QStringLiteral("ⅰ") << 1;
+    QTest::newRow("㈱ NEC row 13") << QByteArray("\x87\x8A") << QStringLiteral("㈱") << 0;
+    QTest::newRow("㈱ IBM extension") << QByteArray("\xFA\x58") << QStringLiteral("㈱") << 1;
+  }
+  void twoFormCharactersShowAsThemselves() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, character);
+    QFETCH(int, form);
+    QCOMPARE(Shown(bytes), Formed(character, form));
+    QCOMPARE(RoundTrip(bytes), bytes);
+    const QByteArray a("\x82\xA0");  // あ typed on both sides
+    QCOMPARE(BytesOf(QStringLiteral("あ") + Shown(bytes) + QStringLiteral("あ")), a + bytes + a);
+    QCOMPARE(BytesOf(character).size(), 2);  // typed anew: the form it encodes to
+  }
+
+  // Only bytes that CP932 cannot decode show as escape characters (and CR,
+  // left out here): every pair either shows as characters alone, or iconv
+  // cannot decode it whole.
+  void everyDecodablePairShowsAsItsCharacter() {
+    iconv_t decoder = iconv_open("UTF-32LE", "CP932");
+    QVERIFY(decoder != reinterpret_cast<iconv_t>(-1));
+    for (int lead = 0x81; lead < 0x100; ++lead) {
+      for (int trail = 0x01; trail < 0x100; ++trail) {
+        if (trail == 0x0D) continue;
+        char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const QString shown = Shown(QByteArray(pair, 2));
+        const bool escaped = std::any_of(shown.begin(), shown.end(), [](QChar c) {
+          return c.unicode() >= Cp932EscapeBase && c.unicode() <= Cp932EscapeBase + 0xFF;
+        });
+        char* in = pair;
+        std::size_t inLeft = 2;
+        char32_t decoded[2];
+        char* out = reinterpret_cast<char*>(decoded);
+        std::size_t outLeft = sizeof decoded;
+        iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+        const bool decodes = iconv(decoder, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
+        if (escaped && decodes) {
+          iconv_close(decoder);
+          QFAIL(qPrintable(QStringLiteral("%1 %2 decodes but shows escaped").arg(lead, 2, 16).arg(trail, 2, 16)));
+        }
+      }
+    }
+    iconv_close(decoder);
+  }
+
+  void selectorsThatNameNoFormAddNothing_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    const QChar first(kotonami::Cp932FormSelectors[0]);
+    const QChar second(kotonami::Cp932FormSelectors[1]);
+    QTest::newRow("after a character of one form") << QStringLiteral("あ") + first << QByteArray("\x82\xA0");
+    QTest::newRow("alone") << QString(first) << QByteArray();
+    QTest::newRow("at the start of a line") << QStringLiteral("a\n") + second << QByteArray("a\n");
+    QTest::newRow("second selector of a character with two forms")
+        << QStringLiteral("髙") + second << QByteArray("\xFB\xFC");
+    QTest::newRow("after an escape character") << Escape(0x82) + first << QByteArray("\x82");
+    QTest::newRow("two in a row") << QStringLiteral("髙") + first + first << QByteArray("\xEE\xE0");
+    QTest::newRow("after a character CP932 lacks")
+        << QStringLiteral("\u00E9") + first + QStringLiteral("x") << QByteArray("?x");
+  }
+  void selectorsThatNameNoFormAddNothing() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(BytesOf(text), bytes);
   }
 
   void encodesCharacters_data() {
@@ -99,7 +200,7 @@ class Cp932TextTest : public QObject {
   void encodesCharacters() {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(QByteArray::fromStdString(Cp932FromDisplay(text)), bytes);
+    QCOMPARE(BytesOf(text), bytes);
   }
 
   void everyByteAndPairComesBack() {
@@ -128,10 +229,9 @@ class Cp932TextTest : public QObject {
     for (int i = 0; i < 2000; ++i) {
       const QByteArray before = RandomText(random);
       const QByteArray after = RandomText(random);
-      const QString shown = Cp932ToDisplay(Std(before)) + QStringLiteral("あ") +
-                            Cp932ToDisplay(Std(after));
+      const QString shown = Shown(before) + QStringLiteral("あ") + Shown(after);
       const QByteArray expected = before + QByteArray("\x82\xA0") + after;
-      if (QByteArray::fromStdString(Cp932FromDisplay(shown)) != expected) {
+      if (BytesOf(shown) != expected) {
         QFAIL(qPrintable("changed: " + before.toHex(' ') + " | " + after.toHex(' ')));
       }
     }
