@@ -1,5 +1,6 @@
 #include "Kotonami1.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -7,13 +8,22 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPoint>
 #include <QProxyStyle>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 
+#include <chrono>
+#include <stdexcept>
 #include <utility>
 
+#include "Application.h"
 #include "Cp932Text.h"
 #include "EdgeAnchors.h"
 #include "ui_Kotonami1.h"
@@ -23,6 +33,13 @@ namespace {
 
 // A stored form keeps no position for a top-level window, only its size.
 constexpr QPoint kStoredPosition(213, 120);
+
+// A drop waits this long for its file before the window shows that it is
+// loading; most files are read by then, and the window never flickers.
+constexpr std::chrono::milliseconds kQuickLoad(50);
+// How often the window looks in on a load that takes longer.
+constexpr std::chrono::milliseconds kLoadPollInterval(20);
+constexpr std::size_t kMebibyte = 1024 * 1024;
 
 // The form's font is 12 pixels high whatever the screen's resolution; stored
 // forms hold font sizes in points only.
@@ -90,6 +107,53 @@ void AcceptUrls(QDropEvent* event) {
   }
 }
 
+QString FromUtf16(const std::u16string& text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string_view Utf16Of(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+// The local file that a dropped URI names (RFC 8089): its percent-encoded
+// path decoded to the exact bytes, since a file name need not be UTF-8 (an old
+// archive's Shift_JIS names arrive as "%82%A0"). None for another scheme, a
+// host other than this one, a relative path, or a NUL in the path, which no
+// file name holds and which would cut the path short.
+std::optional<std::filesystem::path> LocalPathOf(const QUrl& url) {
+  if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0) return std::nullopt;
+  const QString host = url.host();
+  if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+    return std::nullopt;
+  }
+  const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  if (!path.startsWith('/') || path.contains('\0')) return std::nullopt;
+  return std::filesystem::path(path.toStdString());
+}
+
+bool IsReturn(const QKeyEvent& key) {
+  return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+         (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool IsBackspace(const QKeyEvent& key) {
+  return key.key() == Qt::Key_Backspace &&
+         (key.modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
+}
+
+// Backspace right after a character shown with a form selector takes the
+// character and its selector together: taking the selector alone would change
+// the character's bytes and nothing to see.
+bool DeleteCharacterWithSelectorBefore(QPlainTextEdit& box) {
+  QTextCursor cursor = box.textCursor();
+  if (cursor.hasSelection() || cursor.atStart()) return false;
+  const QChar before = box.document()->characterAt(cursor.position() - 1);
+  if (!IsCp932FormSelector(before.unicode())) return false;
+  cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
+  return true;
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent, WindowServices services)
@@ -100,16 +164,58 @@ TForm1::TForm1(QWidget* parent, WindowServices services)
   Button2 = ui_->Button2;
   CheckBox1 = ui_->CheckBox1;
   Button3 = ui_->Button3;
+  storedTitle_ = windowTitle();
   UseCompactCheckBox();
   move(kStoredPosition);
   (new EdgeAnchors(this))->AnchorNamedChildren();
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  AddKeyboardCommands();
+  loadPoll_.setInterval(kLoadPollInterval);
+  connect(&loadPoll_, &QTimer::timeout, this, &TForm1::PollLoad);
   FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { EndLoad(); }
+
+void TForm1::AddKeyboardCommands() {
+  // Return on a focused button presses it, as Space does; no button is the
+  // default one, so Return in the text box stays a line break.
+  for (QPushButton* button : {Button1, Button2, Button3}) button->installEventFilter(this);
+  Memo1->installEventFilter(this);
+
+  // Window-wide, so that Ctrl+Z takes back "OK" with the focus still on the
+  // button. The text box handles the keys it knows itself while it has the
+  // focus; these reach it from anywhere else in the window.
+  const auto addCommand = [this](const QList<QKeySequence>& keys, auto handler) {
+    auto* action = new QAction(this);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, handler);
+    addAction(action);
+  };
+  addCommand({QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] {
+    if (!Memo1->isReadOnly()) Memo1->undo();
+  });
+  addCommand({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+             [this] {
+               if (!Memo1->isReadOnly()) Memo1->redo();
+             });
+  addCommand({QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { Button2Click(); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const auto& key = *static_cast<QKeyEvent*>(event);
+  if (watched == Memo1) {
+    return !Memo1->isReadOnly() && IsBackspace(key) && DeleteCharacterWithSelectorBefore(*Memo1);
+  }
+  auto* button = qobject_cast<QPushButton*>(watched);
+  if (button == nullptr || !IsReturn(key)) return false;
+  button->click();
+  return true;
+}
 
 void TForm1::changeEvent(QEvent* event) {
   // The stored form sets its font before it builds the controls; completing
@@ -136,9 +242,24 @@ void TForm1::UseCompactCheckBox() {
   CheckBox1->setStyle(style);
 }
 
-std::string TForm1::MemoText() const { return Cp932FromDisplay(Memo1->toPlainText()); }
+std::string TForm1::MemoText() const { return Cp932FromDisplay(Utf16Of(Memo1->toPlainText())); }
 
-void TForm1::SetMemoText(std::string_view bytes) { Memo1->setPlainText(Cp932ToDisplay(bytes)); }
+void TForm1::SetMemoText(std::string_view bytes) {
+  const QString text = FromUtf16(Cp932ToDisplay(bytes));
+  // Replacing through a cursor keeps the undo history that setPlainText
+  // would clear, and the edit block makes the whole replacement one step.
+  QTextCursor cursor(Memo1->document());
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(text);
+  cursor.endEditBlock();
+  // The document merges a typed character into the insertion before it while
+  // it counts as modified; cleared, typing after a command is an edit of its
+  // own, taken back before the command. Nothing here saves, so the flag
+  // serves nothing else.
+  Memo1->document()->setModified(false);
+  Memo1->moveCursor(QTextCursor::Start);
+}
 
 void TForm1::FormCreate() {
   // Drops land on the window wherever they fall: the text box would insert a
@@ -148,6 +269,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Button1Click() {
+  if (IsLoading()) return;  // the box is about to change
   const std::string text = MemoText();
   const bool HalfWidthExclusive = CheckBox1->isChecked();
   SetMemoText(services_.restoreText(text, HalfWidthExclusive));
@@ -155,7 +277,14 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() { close(); }
 
-void TForm1::Button3Click() { SetMemoText({}); }
+// While a file loads, "クリア" gives up on it and leaves the box as it was.
+void TForm1::Button3Click() {
+  if (IsLoading()) {
+    EndLoad();
+    return;
+  }
+  SetMemoText({});
+}
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptUrls(event); }
 
@@ -169,18 +298,89 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::WMDropFiles(const QUrl& firstDropped) {
-  // An item that is no local file (a web link) is treated like a file that
-  // cannot be opened: the box keeps its content.
-  if (!firstDropped.isLocalFile()) return;
-  const std::filesystem::path path(QFile::encodeName(firstDropped.toLocalFile()).toStdString());
+  // An item that is no local file (a web link, a file on another host) is
+  // treated like a file that cannot be opened: the box keeps its content.
+  const std::optional<std::filesystem::path> path = LocalPathOf(firstDropped);
+  if (!path) return;
+  EndLoad();  // a new drop gives up on a load still running
+  loadingName_ = QFile::decodeName(QByteArray::fromStdString(path->filename().string()));
   try {
-    const std::optional<std::string> text = services_.readDroppedFile(path);
-    if (text) SetMemoText(*text);
+    load_.emplace(*path, services_.readDroppedFile);
+  } catch (...) {
+    SetMemoText({});  // no thread to read with: as for any failure once the path was taken
+    return;
+  }
+  if (load_->Finished(kQuickLoad)) {
+    FinishLoad();
+    return;
+  }
+  ShowLoading(true);
+  loadPoll_.start();
+}
+
+void TForm1::PollLoad() {
+  if (load_ && load_->Finished()) FinishLoad();
+}
+
+void TForm1::FinishLoad() {
+  std::optional<DroppedFile> file;
+  try {
+    file = load_->Take();
+  } catch (...) {
+  }
+  EndLoad();
+  try {
+    if (!file) throw std::runtime_error("reading failed");
+    switch (file->status) {
+      case DroppedFile::Status::Loaded:
+        SetMemoText(file->text);
+        break;
+      case DroppedFile::Status::CannotOpen:
+        break;
+      case DroppedFile::Status::TooLarge:
+        ShowTooLarge();
+        break;
+    }
   } catch (...) {
     // Whatever failed once the path was taken, the box is left empty rather
     // than holding part of a file.
     SetMemoText({});
   }
+}
+
+void TForm1::EndLoad() {
+  if (!load_) return;
+  load_.reset();
+  loadPoll_.stop();
+  ShowLoading(false);
+}
+
+// While a file loads, the title names it, the busy cursor shows, and the
+// box and "OK" wait: the box is about to change.
+void TForm1::ShowLoading(bool loading) {
+  if (loading == loadingShown_) return;
+  loadingShown_ = loading;
+  Memo1->setReadOnly(loading);
+  Button1->setEnabled(!loading);
+  setWindowTitle(loading ? QStringLiteral("%1 - %2 を読み込み中…").arg(storedTitle_, loadingName_)
+                         : storedTitle_);
+  if (loading) {
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  } else {
+    QGuiApplication::restoreOverrideCursor();
+  }
+}
+
+// Shown without waiting for the user, so that the drop that led here ends.
+void TForm1::ShowTooLarge() {
+  const QString text =
+      QStringLiteral("「%1」は大きすぎるため読み込めません。読み込めるファイルは %2 MB までです。")
+          .arg(loadingName_)
+          .arg(MaxDroppedFileBytes / kMebibyte);
+  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(ApplicationTitle), text,
+                              QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 }  // namespace kotonami

@@ -6,16 +6,24 @@
 #include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "Application.h"
 #include "Kotonami1.h"
+#include "MessageBoxWatcher.h"
 
 using kotonami::TForm1;
 
@@ -28,10 +36,8 @@ struct DropResult {
   bool dropAccepted = false;
 };
 
-// Drags `urls` onto the window at `point` (client coordinates) and drops them.
-DropResult Drop(TForm1& form, QPoint point, const QList<QUrl>& urls) {
-  QMimeData mime;
-  mime.setUrls(urls);
+// Drags `mime` onto the window at `point` (client coordinates) and drops it.
+DropResult DropMime(TForm1& form, QPoint point, const QMimeData& mime) {
   QWindow* window = form.windowHandle();
   DropResult result;
   QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -43,6 +49,27 @@ DropResult Drop(TForm1& form, QPoint point, const QList<QUrl>& urls) {
   QCoreApplication::sendEvent(window, &drop);
   result.dropAccepted = drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
   return result;
+}
+
+bool LoadEnds(const TForm1& form) {
+  return QTest::qWaitFor([&form] { return !form.IsLoading(); }, 20000);
+}
+
+// Drops `urls` and waits for the load to end.
+DropResult Drop(TForm1& form, QPoint point, const QList<QUrl>& urls) {
+  QMimeData mime;
+  mime.setUrls(urls);
+  const DropResult result = DropMime(form, point, mime);
+  if (!LoadEnds(form)) qWarning("the load did not end");
+  return result;
+}
+
+// Drops a URI list as the platform hands it over: text that Qt parses.
+void DropUriList(TForm1& form, const QByteArray& uriList) {
+  QMimeData mime;
+  mime.setData(QStringLiteral("text/uri-list"), uriList);
+  DropMime(form, form.Memo1->geometry().center(), mime);
+  if (!LoadEnds(form)) qWarning("the load did not end");
 }
 
 QPoint CentreOf(const QWidget* control) { return control->geometry().center(); }
@@ -149,7 +176,7 @@ class FormDropTest : public QObject {
 
   void failureWhileLoadingEmptiesTheBox() {
     kotonami::WindowServices failing;
-    failing.readDroppedFile = [](const std::filesystem::path&) -> std::optional<std::string> {
+    failing.readDroppedFile = [](const std::filesystem::path&) -> kotonami::DroppedFile {
       throw std::runtime_error("read failed");
     };
     TForm1 form(nullptr, failing);
@@ -160,7 +187,150 @@ class FormDropTest : public QObject {
     QCOMPARE(MemoBytes(form), QByteArray());
   }
 
+  // A drop is one edit: Ctrl+Z brings the text before it back.
+  void dropIsUndoable() {
+    Drop(*form_, CentreOf(form_->Memo1), {MakeFile(QStringLiteral("mail.txt"), QByteArray("mail"))});
+    QCOMPARE(MemoBytes(*form_), QByteArray("mail"));
+    QTest::keyClick(form_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(MemoBytes(*form_), QByteArray("before"));
+    QTest::keyClick(form_.get(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(MemoBytes(*form_), QByteArray("mail"));
+  }
+
+  // A file is read whole, far past the engine's old buffer size.
+  void largeFileLoadsWhole() {
+    QByteArray lines;
+    for (int i = 0; lines.size() < 100 * 1000; ++i) lines += QByteArray::number(i) + " \x82\xA0\r\n";
+    Drop(*form_, CentreOf(form_->Memo1), {MakeFile(QStringLiteral("large.txt"), lines)});
+    QCOMPARE(MemoBytes(*form_), QByteArray(lines).replace("\r", ""));
+  }
+
+  // A file whose text goes on past 16 MB is refused, not cut: the box keeps
+  // its content, and an error box names the file and the limit.
+  void fileOverTheLimitIsRefusedWithAnErrorBox() {
+    const QUrl file = MakeFile(QStringLiteral("huge mail.txt"), QByteArray(17 * 1024 * 1024, 'a'));
+    MessageBoxWatcher watcher;
+    Drop(*form_, CentreOf(form_->Memo1), {file});
+    QTRY_VERIFY(watcher.seen());
+    QCOMPARE(watcher.caption(), QStringLiteral("Fumiroku"));
+    QVERIFY2(watcher.text().contains(QStringLiteral("huge mail.txt")), qPrintable(watcher.text()));
+    QVERIFY2(watcher.text().contains(QStringLiteral("16 MB")), qPrintable(watcher.text()));
+    QCOMPARE(MemoBytes(*form_), QByteArray("before"));
+  }
+
+  // File URIs as a platform hands them over, name the exact bytes of a path.
+  void fileUris_data() {
+    QTest::addColumn<QByteArray>("uri");  // with DIR for the folder's URI path
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("Shift_JIS file name") << QByteArray("file:///DIR/%82%A0name.txt") << QByteArray("sjis");
+    QTest::newRow("localhost is this host") << QByteArray("file://localhost/DIR/first.txt") << QByteArray("first");
+    QTest::newRow("another host is not") << QByteArray("file://otherhost/DIR/first.txt") << QByteArray("before");
+    QTest::newRow("NUL in the path cuts nothing") << QByteArray("file:///DIR/first.txt%00.evil") << QByteArray("before");
+    QTest::newRow("plain path, for comparison") << QByteArray("file:///DIR/first.txt") << QByteArray("first");
+    QTest::newRow("no path") << QByteArray("file://localhost") << QByteArray("before");
+  }
+  void fileUris() {
+    QFETCH(QByteArray, uri);
+    QFETCH(QByteArray, expected);
+    MakeFile(QStringLiteral("first.txt"), QByteArray("first"));
+    // A name that is not UTF-8, which QTemporaryDir could not remove itself.
+    const std::filesystem::path sjisName =
+        QFile::encodeName(folder_.path()).toStdString() + "/\x82\xA0name.txt";
+    std::ofstream(sjisName, std::ios::binary) << "sjis";
+    // The folder's path without its leading slash, percent-encoded.
+    const QByteArray dir = QUrl::fromLocalFile(folder_.path()).toEncoded(QUrl::RemoveScheme).mid(3);
+    DropUriList(*form_, uri.replace("DIR", dir) + "\r\n");
+    std::filesystem::remove(sjisName);
+    QCOMPARE(MemoBytes(*form_), expected);
+  }
+
+  // A read that stalls (a FIFO whose writer sends nothing) leaves the window
+  // responsive and showing that it loads; "クリア" gives up on the load and
+  // leaves the box as it was, and the text that comes later is not loaded.
+  void stalledLoadCanBeAbandonedByClear() {
+    Fifo fifo(folder_.filePath(QStringLiteral("stalled")));
+    DropWithoutWaiting(fifo.url());
+    QVERIFY(form_->IsLoading());
+    QVERIFY(form_->windowTitle().contains(QStringLiteral("stalled を読み込み中")));
+    QVERIFY(!form_->Button1->isEnabled());
+    QVERIFY(form_->Memo1->isReadOnly());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QTest::mouseClick(form_->CheckBox1, Qt::LeftButton);  // the window still answers
+    QVERIFY(form_->CheckBox1->isChecked());
+
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QVERIFY(!form_->IsLoading());
+    QCOMPARE(MemoBytes(*form_), QByteArray("before"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Fumiroku Ver 1.00 Rev 1.00112119"));
+    QVERIFY(form_->Button1->isEnabled());
+    QVERIFY(!form_->Memo1->isReadOnly());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+    fifo.WriteAndClose("late");
+    QTest::qWait(200);
+    QCOMPARE(MemoBytes(*form_), QByteArray("before"));
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);  // and "クリア" empties the box again
+    QCOMPARE(MemoBytes(*form_), QByteArray());
+  }
+
+  void newDropAbandonsAStalledLoad() {
+    Fifo fifo(folder_.filePath(QStringLiteral("stalled")));
+    DropWithoutWaiting(fifo.url());
+    QVERIFY(form_->IsLoading());
+    Drop(*form_, CentreOf(form_->Memo1), {MakeFile(QStringLiteral("mail.txt"), QByteArray("mail"))});
+    QCOMPARE(MemoBytes(*form_), QByteArray("mail"));
+    fifo.WriteAndClose("late");
+    QTest::qWait(200);
+    QCOMPARE(MemoBytes(*form_), QByteArray("mail"));
+  }
+
+  // A slow load that finishes loads its text, and "OK" works as before.
+  void slowLoadLoadsWhenItEnds() {
+    Fifo fifo(folder_.filePath(QStringLiteral("slow")));
+    DropWithoutWaiting(fifo.url());
+    QTest::qWait(100);
+    QVERIFY(form_->IsLoading());
+    fifo.WriteAndClose("$B$3$s\r\n");
+    QVERIFY(LoadEnds(*form_));
+    QCOMPARE(MemoBytes(*form_), QByteArray("$B$3$s\n"));
+    form_->CheckBox1->setChecked(true);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(MemoBytes(*form_), QByteArray("\x82\xC0\x82\xB1\x82\xF1"));  // ぢこん
+  }
+
  private:
+  // A FIFO whose writing end is held open, so that its reader waits.
+  class Fifo {
+   public:
+    explicit Fifo(const QString& path) : path_(path) {
+      const QByteArray name = QFile::encodeName(path);
+      if (::mkfifo(name.constData(), 0600) != 0) qFatal("mkfifo failed");
+      fd_ = ::open(name.constData(), O_RDWR | O_CLOEXEC);  // waits for no reader
+      if (fd_ < 0) qFatal("cannot open the FIFO");
+    }
+    ~Fifo() {
+      WriteAndClose({});
+      QFile::remove(path_);
+    }
+    QUrl url() const { return QUrl::fromLocalFile(path_); }
+    void WriteAndClose(const QByteArray& bytes) {
+      if (fd_ < 0) return;
+      if (::write(fd_, bytes.constData(), bytes.size()) != bytes.size()) qFatal("cannot write the FIFO");
+      ::close(fd_);
+      fd_ = -1;
+    }
+
+   private:
+    QString path_;
+    int fd_ = -1;
+  };
+
+  void DropWithoutWaiting(const QUrl& url) {
+    QMimeData mime;
+    mime.setUrls({url});
+    DropMime(*form_, CentreOf(form_->Memo1), mime);
+  }
+
   QUrl MakeFile(const QString& name, const QByteArray& content) {
     QFile file(folder_.filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {

@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QScrollBar>
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -159,20 +161,30 @@ class FormTest : public QObject {
     QVERIFY(form.CheckBox1->isChecked());
   }
 
-  // Closing the window ends the event loop with 0, by "終了" or by the
-  // window's own close command (title bar, system menu, Alt+F4).
+  // Closing the window ends the event loop with 0, by "終了" (clicked, or
+  // Return on it), Ctrl+Q, or the window's own close command (title bar,
+  // system menu, Alt+F4).
   void closingEndsTheEventLoop_data() {
-    QTest::addColumn<bool>("byQuitButton");
-    QTest::newRow("終了") << true;
-    QTest::newRow("close command") << false;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("終了") << QStringLiteral("click");
+    QTest::newRow("Return on 終了") << QStringLiteral("return");
+    QTest::newRow("Ctrl+Q in the box") << QStringLiteral("ctrl+q");
+    QTest::newRow("close command") << QStringLiteral("close");
   }
   void closingEndsTheEventLoop() {
-    QFETCH(bool, byQuitButton);
+    QFETCH(QString, how);
     TForm1 form;
     ShowAndActivate(form);
-    QTimer::singleShot(0, &form, [&form, byQuitButton] {
-      if (byQuitButton) {
+    form.SetMemoText("text");
+    QTimer::singleShot(0, &form, [&form, how] {
+      if (how == QLatin1String("click")) {
         Click(form.Button2);
+      } else if (how == QLatin1String("return")) {
+        form.Button2->setFocus();
+        QTest::keyClick(form.Button2, Qt::Key_Return);
+      } else if (how == QLatin1String("ctrl+q")) {
+        form.Memo1->setFocus();
+        QTest::keyClick(form.Memo1, Qt::Key_Q, Qt::ControlModifier);
       } else {
         QCloseEvent close;
         QCoreApplication::sendEvent(form.windowHandle(), &close);
@@ -237,6 +249,129 @@ class FormTest : public QObject {
       QCOMPARE(QApplication::focusWidget(), next);
     }
     QVERIFY(MemoBytes(form).isEmpty());  // Tab moved the focus, typed nothing
+  }
+
+  // "OK" and "クリア" are each one edit: Ctrl+Z brings the text before them
+  // back wherever the focus is, Ctrl+Shift+Z and Ctrl+Y make them again.
+  void commandsAreUndoable_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("redoKey");
+    QTest::newRow("OK, focus on OK, Ctrl+Shift+Z")
+        << QStringLiteral("Button1") << QStringLiteral("Button1") << (Qt::SHIFT | Qt::Key_Z).toCombined();
+    QTest::newRow("OK, focus in the box, Ctrl+Y")
+        << QStringLiteral("Button1") << QStringLiteral("Memo1") << int(Qt::Key_Y);
+    QTest::newRow("OK, focus in the box, Ctrl+Shift+Z")
+        << QStringLiteral("Button1") << QStringLiteral("Memo1") << (Qt::SHIFT | Qt::Key_Z).toCombined();
+    QTest::newRow("クリア, focus on the check box, Ctrl+Y")
+        << QStringLiteral("Button3") << QStringLiteral("CheckBox1") << int(Qt::Key_Y);
+  }
+  void commandsAreUndoable() {
+    QFETCH(QString, button);
+    QFETCH(QString, focus);
+    QFETCH(int, redoKey);
+    TForm1 form;
+    ShowAndActivate(form);
+    const QByteArray input("\x1B$B$3$s$K$A$O\x1B(B\xFF");  // ends in a byte shown escaped
+    SetMemoBytes(form, input);
+    form.CheckBox1->setChecked(true);
+    Click(form.findChild<QPushButton*>(button));
+    const QByteArray after = MemoBytes(form);
+    QVERIFY(after != input);
+
+    QWidget* focused = form.findChild<QWidget*>(focus);
+    focused->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(MemoBytes(form), input);
+    const auto redo = static_cast<Qt::Key>(redoKey & ~Qt::KeyboardModifierMask);
+    const auto shift = Qt::KeyboardModifiers(redoKey & Qt::KeyboardModifierMask);
+    QTest::keyClick(focused, redo, Qt::ControlModifier | shift);
+    QCOMPARE(MemoBytes(form), after);
+  }
+
+  // The box's own editing keeps its undo: typing after "OK" is taken back
+  // first, then the restore.
+  void typingAfterOkIsUndoneFirst() {
+    TForm1 form;
+    ShowAndActivate(form);
+    SetMemoBytes(form, kHeader);
+    form.CheckBox1->setChecked(true);
+    Click(form.Button1);
+    form.Memo1->setFocus();
+    form.Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form.Memo1, QStringLiteral("xy"));
+    QCOMPARE(MemoBytes(form), kToIu + "xy");
+    QTest::keyClick(form.Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(MemoBytes(form), kToIu);
+    QTest::keyClick(form.Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(MemoBytes(form), kHeader);
+  }
+
+  void controlsHaveJapaneseToolTips_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("check box: when to tick it") << QStringLiteral("CheckBox1") << QStringLiteral("=?ISO-2022-JP?B?");
+    QTest::newRow("check box: when to leave it clear") << QStringLiteral("CheckBox1") << QStringLiteral("Shift_JIS");
+    QTest::newRow("OK") << QStringLiteral("Button1") << QStringLiteral("Ctrl+Z");
+    QTest::newRow("終了") << QStringLiteral("Button2") << QStringLiteral("Ctrl+Q");
+    QTest::newRow("クリア") << QStringLiteral("Button3") << QStringLiteral("Ctrl+Z");
+  }
+  void controlsHaveJapaneseToolTips() {
+    QFETCH(QString, control);
+    QFETCH(QString, mentions);
+    TForm1 form;
+    const QString tip = form.findChild<QWidget*>(control)->toolTip();
+    QVERIFY2(tip.contains(mentions), qPrintable(tip));
+    QVERIFY2(std::any_of(tip.begin(), tip.end(), [](QChar c) { return c.unicode() >= 0x3040 && c.unicode() < 0x3100; }),
+             qPrintable(tip));  // hiragana or katakana: written in Japanese
+  }
+
+  // Return and Enter on a focused button press it, as Space does.
+  void returnPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("Return on OK") << QStringLiteral("Button1") << int(Qt::Key_Return) << kToIu;
+    QTest::newRow("Enter on OK") << QStringLiteral("Button1") << int(Qt::Key_Enter) << kToIu;
+    QTest::newRow("Return on クリア") << QStringLiteral("Button3") << int(Qt::Key_Return) << QByteArray();
+  }
+  void returnPressesTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QByteArray, expected);
+    TForm1 form;
+    ShowAndActivate(form);
+    SetMemoBytes(form, kHeader);
+    form.CheckBox1->setChecked(true);
+    auto* pressed = form.findChild<QPushButton*>(button);
+    pressed->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), pressed);
+    QTest::keyClick(pressed, static_cast<Qt::Key>(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(MemoBytes(form), expected);
+    for (QPushButton* each : {form.Button1, form.Button2, form.Button3}) {
+      QVERIFY(!each->isDefault());
+      QVERIFY(!each->autoDefault());
+    }
+  }
+
+  // A character shown with a form selector is one character on screen: the
+  // selector takes no room, and Backspace takes both at once.
+  void formSelectorIsInvisibleAndGoesWithItsCharacter() {
+    TForm1 form;
+    ShowAndActivate(form);
+    const QFontMetricsF metrics(form.Memo1->font());
+    const QString selector(QChar(kotonami::Cp932FormSelectors[0]));
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("髙") + selector),
+             metrics.horizontalAdvance(QStringLiteral("髙")));
+    SetMemoBytes(form, QByteArray("\x8E\x52\xEE\xE0\xFB\xFC"));  // 山髙髙, the first 髙 NEC-selected
+    form.Memo1->setFocus();
+    QTextCursor cursor = form.Memo1->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);  // after 山髙
+    form.Memo1->setTextCursor(cursor);
+    QTest::keyClick(form.Memo1, Qt::Key_Backspace);
+    QCOMPARE(MemoBytes(form), QByteArray("\x8E\x52\xFB\xFC"));
   }
 
   // Enter is a line break in the box: no button is the default one.
@@ -359,7 +494,7 @@ class FormTest : public QObject {
     const QByteArray after("\xED\x40\x82");
     SetMemoBytes(form, before + after);
     QTextCursor cursor = form.Memo1->textCursor();
-    cursor.setPosition(kotonami::Cp932ToDisplay(before.toStdString()).size());
+    cursor.setPosition(static_cast<int>(kotonami::Cp932ToDisplay(before.toStdString()).size()));
     cursor.insertText(typed);
     QCOMPARE(MemoBytes(form), before + bytes + after);
   }
