@@ -12,6 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace kotonami {
 namespace {
@@ -40,9 +44,45 @@ QIcon ProgramIcon() {
   return icon;
 }
 
+struct HeldMessage {
+  QtMsgType type;
+  QByteArray category;  // the context's strings do not outlive the call
+  QString text;
+};
+
+// The messages held back while the application connects; a message handler
+// is a plain function, so they wait here.
+std::vector<HeldMessage>& HeldMessages() {
+  static std::vector<HeldMessage> held;
+  return held;
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    // Qt gives up at start-up only when it cannot use its display.
+    std::fputs("kotonami: cannot connect to a display\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(1);  // nothing was built that needs ending, and Qt is half-built
+  }
+  HeldMessages().push_back({type, QByteArray(context.category), text});
+}
+
 }  // namespace
 
+DisplayConnectionMessages::DisplayConnectionMessages() : previous_(qInstallMessageHandler(HoldMessage)) {}
+
+DisplayConnectionMessages::~DisplayConnectionMessages() { Connected(); }
+
+void DisplayConnectionMessages::Connected() {
+  if (qInstallMessageHandler(previous_) != HoldMessage) return;  // already passed on
+  for (const HeldMessage& message : std::exchange(HeldMessages(), {})) {
+    const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+    qt_message_output(message.type, context, message.text);
+  }
+}
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  Connected();
   // The title goes into the application name, not the display name: Qt
   // appends a display name to every window title, and the main window's
   // title must stand alone.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QtMessageHandler>
 
 #include <exception>
 #include <functional>
@@ -12,7 +13,25 @@ namespace kotonami {
 // Names the program on the task bar and captions its error boxes.
 inline constexpr char ApplicationTitle[] = "Fumiroku";
 
-class Application : public QApplication {
+// Holds Qt's messages back while the application connects to its display.
+// Where no display can be reached, Qt ends the program with a page of advice
+// about plugins and an abort; the program says instead, in one line, what is
+// wrong and exits with 1. A start-up that succeeds passes the messages on as
+// they came.
+class DisplayConnectionMessages {
+ protected:
+  DisplayConnectionMessages();
+  ~DisplayConnectionMessages();
+  // Passes the messages held back on, and those to come straight through.
+  void Connected();
+
+ private:
+  QtMessageHandler previous_;
+};
+
+// The connection's messages are held from before QApplication starts to
+// connect: base classes are built in the order they are named.
+class Application : private DisplayConnectionMessages, public QApplication {
  public:
   Application(int& argc, char** argv);
 

@@ -5,7 +5,8 @@ escape sequences were lost, ticks 半角排他モード, clicks OK and reads the
 back through the clipboard; then drops a Shift_JIS file whose character is
 split by a CR LF onto the text box, unticks the check box, clicks OK and reads
 the box again; then clicks 終了 and checks the exit code. A screenshot of each
-step is written to the output folder.
+step is written to the output folder. A file holding 髙橋 in both of the
+forms CP932 has for 髙 is dropped too, and shows 髙橋 twice.
 
 usage: kotonami_e2e.py KOTONAMI OUTPUT_FOLDER
 """
@@ -41,6 +42,12 @@ TYPED_TEXT_RESTORED = "こんにちは"
 # あい in Shift_JIS, the lead byte of あ split from its trail byte by CR LF.
 DROPPED_FILE_BYTES = b"\x82\r\n\xa0\x82\xa2"
 DROPPED_FILE_RESTORED = "あい"
+
+# 髙橋 twice: 髙 first in the NEC-selected form that an ISO-2022-JP-MS word
+# restores to, then in the IBM extension form it encodes to. Both show as 髙;
+# the box marks the first with an invisible form selector.
+TAKAHASHI_BYTES = b"\xee\xe0\x8b\xb4\r\n\xfb\xfc\x8b\xb4"
+TAKAHASHI_SHOWN = "髙\ufe0b橋\n髙橋"
 
 WAIT_SECONDS = 20
 
@@ -258,6 +265,12 @@ def use_the_program(session, kotonami):
     window.click(BUTTON_OK)
     session.screenshot("restored-shift-jis")
     window.expect_box(DROPPED_FILE_RESTORED)
+
+    takahashi = session.output / "髙橋.txt"
+    takahashi.write_bytes(TAKAHASHI_BYTES)
+    window.drop_file(takahashi, MEMO1)
+    session.screenshot("takahashi-both-forms")
+    window.expect_box(TAKAHASHI_SHOWN)
 
     window.click(BUTTON_QUIT)
     try:

@@ -1,10 +1,15 @@
 #!/usr/bin/python3
 """The real program in an X session (Xvfb): the window's title, class, icon
-and place as a window manager reads them, screenshots of the window, and exit
-code 0 whether the window is closed by "終了" or by its close command.
+and place as a window manager reads them, screenshots of the window and of a
+tool tip, exit code 0 whether the window is closed by "終了" or by its close
+command, and one line and exit code 1 where no display can be reached.
+
+With --launch-quit N it instead starts and quits the program N times, by
+"終了", the close command and Ctrl+Q in turn, with and without text in the
+box: each run must exit with 0 and print nothing.
 
 Runs under Debian's python3, which python3-xlib serves.
-Usage: window_x_session_test.py --program PATH --screenshots DIR
+Usage: window_x_session_test.py --program PATH --screenshots DIR [--launch-quit N]
 """
 import argparse
 import os
@@ -71,12 +76,13 @@ def wait_until(predicate, what):
 
 
 class Session:
-    def __init__(self, program, display_name, runtime_dir):
+    def __init__(self, program, display_name, runtime_dir, capture=False):
         self.display_name = display_name
         environment = dict(os.environ, DISPLAY=display_name, QT_QPA_PLATFORM="xcb",
                            XDG_RUNTIME_DIR=runtime_dir)
         self.x = xdisplay.Display(display_name)
-        self.process = subprocess.Popen([program], env=environment)
+        output = subprocess.PIPE if capture else None
+        self.process = subprocess.Popen([program], env=environment, stdout=output, stderr=output)
         try:
             self.window = wait_until(self.find_window, "the main window")
         except Exception:
@@ -125,6 +131,11 @@ class Session:
     def exit_code(self):
         return self.process.wait(timeout=TIMEOUT)
 
+    def output(self):
+        """What the program printed, once it has ended (capture=True)."""
+        out, err = self.process.communicate(timeout=TIMEOUT)
+        return (out or b"") + (err or b"")
+
     def end(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -157,10 +168,76 @@ def check_window_as_shown(session, screenshots):
     session.screenshot(os.path.join(screenshots, "restored.png"))
 
 
+def shown_tool_tip(session):
+    """The tool tip window if one shows: a mapped window other than the main one."""
+    for window in session.x.screen().root.query_tree().children:
+        if (window.id != session.window.id and window.get_attributes().map_state == X.IsViewable
+                and window.get_geometry().width > 100):
+            return window
+    return None
+
+
+def check_tool_tip(session, screenshots):
+    """Hovering the check box shows its tool tip, a window of its own."""
+    session.xdotool("mousemove", "--window", str(session.window.id), str(CHECK_BOX[0]),
+                    str(CHECK_BOX[1]))
+    try:
+        tip = wait_until(lambda: shown_tool_tip(session), "the tool tip")
+    except TimeoutError:
+        tip = None
+    check(tip is not None, "no tool tip shows over the check box")
+    path = os.path.join(screenshots, "tool-tip.png")
+    subprocess.run(["import", "-display", session.display_name, "-window", "root", path],
+                   check=True)
+    print("screenshot: " + path, flush=True)
+
+
+def check_without_display(program):
+    """Where no display can be reached: one line on standard error, exit 1."""
+    for display in (None, ":99999"):
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        if display:
+            environment["DISPLAY"] = display
+        result = subprocess.run([program], env=environment, capture_output=True, timeout=TIMEOUT)
+        what = "with DISPLAY=%s" % display if display else "without DISPLAY"
+        check(result.returncode == 1, "%s: exit code %d" % (what, result.returncode))
+        check(result.stderr == b"kotonami: cannot connect to a display\n" and not result.stdout,
+              "%s: printed %r %r" % (what, result.stdout, result.stderr))
+
+
+def launch_and_quit(program, display_name, runtime_dir, cycles):
+    """Starts and quits the program `cycles` times: 終了, the close command and
+    Ctrl+Q in turn, each with and without text typed into the box."""
+    ways = ("終了", "close command", "Ctrl+Q")
+    for cycle in range(cycles):
+        way = ways[cycle % 3]
+        with_text = (cycle // 3) % 2 == 1
+        session = Session(program, display_name, runtime_dir, capture=True)
+        try:
+            session.click(MEMO)
+            if with_text:
+                session.xdotool("type", "--delay", "5", "$B$3$s")
+            if way == "終了":
+                session.click(QUIT_BUTTON)
+            elif way == "close command":
+                session.send_close_command()
+            else:
+                session.xdotool("key", "ctrl+q")
+            code = session.exit_code()
+            printed = session.output()
+        finally:
+            session.end()
+        what = "run %d (%s, %s text)" % (cycle + 1, way, "with" if with_text else "without")
+        check(code == 0, "%s: exit code %d" % (what, code))
+        check(not printed, "%s printed %r" % (what, printed[:2000]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--screenshots", required=True)
+    parser.add_argument("--launch-quit", type=int, default=0, metavar="N")
     options = parser.parse_args()
     os.makedirs(options.screenshots, exist_ok=True)
 
@@ -168,9 +245,14 @@ def main():
     try:
         with tempfile.TemporaryDirectory() as runtime_dir:
             os.chmod(runtime_dir, 0o700)
+            if options.launch_quit:
+                launch_and_quit(options.program, display_name, runtime_dir, options.launch_quit)
+                return report()
+            check_without_display(options.program)
             session = Session(options.program, display_name, runtime_dir)
             try:
                 check_window_as_shown(session, options.screenshots)
+                check_tool_tip(session, options.screenshots)
                 session.click(QUIT_BUTTON)
                 check(session.exit_code() == 0, "exit code after 終了 is %d" % session.exit_code())
             finally:
@@ -186,7 +268,10 @@ def main():
     finally:
         xvfb.terminate()
         xvfb.wait()
+    return report()
 
+
+def report():
     print("%d passed, %d failed" % (passed, len(failures)))
     return 1 if failures else 0
 
