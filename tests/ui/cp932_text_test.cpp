@@ -2,14 +2,13 @@
 // characters encode to, and that every byte string comes back unchanged.
 #include <QTest>
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
 
 #include "Cp932Text.h"
+#include "Iconv.h"
 
 using kotonami::Cp932EscapeBase;
 using kotonami::Cp932FromDisplay;
@@ -136,30 +135,21 @@ class Cp932TextTest : public QObject {
   // left out here): every pair either shows as characters alone, or iconv
   // cannot decode it whole.
   void everyDecodablePairShowsAsItsCharacter() {
-    iconv_t decoder = iconv_open("UTF-32LE", "CP932");
-    QVERIFY(decoder != reinterpret_cast<iconv_t>(-1));
+    kotonami::testing::Iconv decoder("UTF-32LE", "CP932");
+    QVERIFY(decoder.ok());
     for (int lead = 0x81; lead < 0x100; ++lead) {
       for (int trail = 0x01; trail < 0x100; ++trail) {
         if (trail == 0x0D) continue;
-        char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
-        const QString shown = Shown(QByteArray(pair, 2));
+        const QByteArray pair{static_cast<char>(lead), static_cast<char>(trail)};
+        const QString shown = Shown(pair);
         const bool escaped = std::any_of(shown.begin(), shown.end(), [](QChar c) {
           return c.unicode() >= Cp932EscapeBase && c.unicode() <= Cp932EscapeBase + 0xFF;
         });
-        char* in = pair;
-        std::size_t inLeft = 2;
-        char32_t decoded[2];
-        char* out = reinterpret_cast<char*>(decoded);
-        std::size_t outLeft = sizeof decoded;
-        iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-        const bool decodes = iconv(decoder, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
-        if (escaped && decodes) {
-          iconv_close(decoder);
-          QFAIL(qPrintable(QStringLiteral("%1 %2 decodes but shows escaped").arg(lead, 2, 16).arg(trail, 2, 16)));
+        if (escaped && decoder.Convert(pair.toStdString())) {
+          QFAIL(qPrintable("decodes but shows escaped: " + pair.toHex(' ')));
         }
       }
     }
-    iconv_close(decoder);
   }
 
   void selectorsThatNameNoFormAddNothing_data() {
