@@ -75,8 +75,7 @@ inline std::string Base64(std::string_view bytes) {
   std::string out;
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t group = (std::uint8_t(bytes[i]) << 16) |
-                                (std::uint8_t(bytes[i + 1]) << 8) |
+    const std::uint32_t group = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8) |
                                 std::uint8_t(bytes[i + 2]);
     out += kDigits[group >> 18];
     out += kDigits[(group >> 12) & 63];
@@ -89,8 +88,7 @@ inline std::string Base64(std::string_view bytes) {
     out += kDigits[(group >> 12) & 63];
     out += "==";
   } else if (i + 2 == bytes.size()) {
-    const std::uint32_t group =
-        (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8);
+    const std::uint32_t group = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8);
     out += kDigits[group >> 18];
     out += kDigits[(group >> 12) & 63];
     out += kDigits[(group >> 6) & 63];
@@ -100,8 +98,8 @@ inline std::string Base64(std::string_view bytes) {
 }
 
 inline constexpr std::string_view kAsciiWords[] = {
-    "Re:", "Fw:", "meeting", "2026", "report", "OK", "(draft)", "v1.2",
-    "minutes", "schedule", "-", "...", "[info]", "agenda", "10:30", "ML"};
+    "Re:",     "Fw:",      "meeting", "2026", "report", "OK",     "(draft)", "v1.2",
+    "minutes", "schedule", "-",       "...",  "[info]", "agenda", "10:30",   "ML"};
 
 inline std::string_view AsciiWord(Random& random) {
   return kAsciiWords[random.Between(0, std::size(kAsciiWords) - 1)];
@@ -111,8 +109,7 @@ inline std::string_view AsciiWord(Random& random) {
 // "Subject: =?ISO-2022-JP?B?GyRC...GyhC?=" CR LF, long subjects folded onto
 // continuation lines of one word each, as mail software writes them.
 inline std::string EncodedWordHeaders(std::size_t size, std::uint64_t seed = 1) {
-  static constexpr std::string_view kFields[] = {"Subject: ", "From: ",
-                                                 "To: ", "Cc: "};
+  static constexpr std::string_view kFields[] = {"Subject: ", "From: ", "To: ", "Cc: "};
   Random random(seed);
   std::string text;
   while (text.size() < size) {
@@ -137,8 +134,7 @@ inline std::string EncodedWordHeaders(std::size_t size, std::uint64_t seed = 1) 
 // ISO-2022-JP text whose ESC bytes were lost, "$B...(B", or that shows them
 // as `escape` ("^[" for the caret form), mixed with ASCII words, lines
 // ending in CR LF.
-inline std::string JisWithAscii(std::size_t size, std::string_view escape,
-                                std::uint64_t seed) {
+inline std::string JisWithAscii(std::size_t size, std::string_view escape, std::uint64_t seed) {
   Random random(seed);
   std::string text;
   std::size_t lineStart = 0;
@@ -171,13 +167,15 @@ inline std::string CaretJis(std::size_t size, std::uint64_t seed = 3) {
   return JisWithAscii(size, "^[", seed);
 }
 
-// Shift_JIS text with some ASCII, wrapped every 76 bytes with CR LF whatever
-// stands there, so that line breaks split two-byte characters.
+// Shift_JIS text as dense as Japanese prose (Debian's manpages-ja in
+// Shift_JIS): about three quarters of its bytes in two-byte characters, an
+// ASCII word now and then, wrapped every 76 bytes with CR LF whatever stands
+// there, so that line breaks split two-byte characters.
 inline std::string SplitShiftJis(std::size_t size, std::uint64_t seed = 4) {
   Random random(seed);
   std::string flat;
   while (flat.size() < size) {
-    if (random.Between(0, 7) == 0) {
+    if (random.Between(0, 11) == 0) {
       flat += AsciiWord(random);
       flat += ' ';
     } else {
