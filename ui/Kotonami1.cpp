@@ -168,9 +168,9 @@ TForm1::TForm1(QWidget* parent, WindowServices services)
   UseCompactCheckBox();
   move(kStoredPosition);
   (new EdgeAnchors(this))->AnchorNamedChildren();
-  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(Button1, &QPushButton::clicked, this, Guarded(&TForm1::Button1Click));
+  connect(Button2, &QPushButton::clicked, this, Guarded(&TForm1::Button2Click));
+  connect(Button3, &QPushButton::clicked, this, Guarded(&TForm1::Button3Click));
   AddKeyboardCommands();
   loadPoll_.setInterval(kLoadPollInterval);
   connect(&loadPoll_, &QTimer::timeout, this, &TForm1::PollLoad);
@@ -178,6 +178,19 @@ TForm1::TForm1(QWidget* parent, WindowServices services)
 }
 
 TForm1::~TForm1() { EndLoad(); }
+
+// A handler's exception is shown here, inside the slot: Qt's signal delivery
+// must not be unwound through (it leaks the event being delivered, or worse),
+// so it never reaches the application's own last resort.
+std::function<void()> TForm1::Guarded(void (TForm1::*handler)()) {
+  return [this, handler] {
+    try {
+      (this->*handler)();
+    } catch (const std::exception& error) {
+      ShowException(error);
+    }
+  };
+}
 
 void TForm1::AddKeyboardCommands() {
   // Return on a focused button presses it, as Space does; no button is the

@@ -93,6 +93,7 @@ class TForm1 : public QWidget {
   void UseStoredFont();
   void UseCompactCheckBox();
   void AddKeyboardCommands();
+  std::function<void()> Guarded(void (TForm1::*handler)());
 
   std::unique_ptr<Ui::TForm1> ui_;
   WindowServices services_;

@@ -298,6 +298,18 @@ class FormDropTest : public QObject {
     QCOMPARE(MemoBytes(*form_), QByteArray("\x82\xC0\x82\xB1\x82\xF1"));  // ぢこん
   }
 
+  // Closing the window while a read stalls gives the load up: the window
+  // goes at once, and the busy cursor with it. (Were it to wait for the read,
+  // this test would hang.)
+  void windowGoesDuringAStalledLoad() {
+    Fifo fifo(folder_.filePath(QStringLiteral("stalled")));
+    DropWithoutWaiting(fifo.url());
+    QVERIFY(form_->IsLoading());
+    form_->Button2->click();
+    form_.reset();
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  }
+
  private:
   // A FIFO whose writing end is held open, so that its reader waits.
   class Fifo {
