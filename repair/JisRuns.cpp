@@ -77,6 +77,7 @@ JisRun DecodeJisRun(std::string_view text, std::size_t at, EscapeForm form) {
   std::size_t pos = at + escape + 2;
   for (;;) {
     if (const std::optional<Switch> next = SwitchAt(text, pos, form, mode)) {
+      if (next->mode == Mode::Kanji) run.openingsInside.push_back(pos);
       pos += next->length;
       if (next->mode == Mode::Roman) {
         run.end = JisRun::End::Closed;
@@ -87,6 +88,10 @@ JisRun DecodeJisRun(std::string_view text, std::size_t at, EscapeForm form) {
     }
     if (mode == Mode::Kanji && pos + 1 < text.size() && IsJisByte(bytes[pos]) &&
         IsJisByte(bytes[pos + 1])) {
+      // Without ESC, "$B" and "$@" here are characters and openings alike.
+      if (form == EscapeForm::Lost && Designation(text, pos) == Mode::Kanji) {
+        run.openingsInside.push_back(pos);
+      }
       const char32_t code = JisCharacter(bytes[pos], bytes[pos + 1]);
       if (code == 0) {
         run.end = JisRun::End::NoCharacter;

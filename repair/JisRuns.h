@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kotonami::repair {
 
@@ -32,6 +33,11 @@ struct JisRun {
   std::size_t length = 0;  // bytes of the run, its escapes included; up to the fault if any
   std::size_t characters = 0;
   std::string utf8;
+  // Where the run read an opening of its own form ("$B" or "$@" behind its
+  // escape) and went on in kanji mode. A run that opens at one of them reads
+  // on exactly as this one did from there, so when this run fails, so does
+  // that one.
+  std::vector<std::size_t> openingsInside;
 };
 
 // Decodes the run that opens at `at` in `form`. Inside it the escapes come in

@@ -82,6 +82,7 @@ class Repairer {
 
   std::size_t RepairAt(std::size_t at);
   std::size_t RepairRun(std::size_t at, EscapeForm form);
+  void MarkFailedOpenings(const JisRun& run);
   std::size_t RepairWords(std::size_t at);
   WordGroup ReadWordGroup(std::size_t at, EncodedWord first);
   std::optional<std::string> ConvertWords(std::string_view bytes, Label label,
@@ -101,6 +102,7 @@ class Repairer {
   Repaired result_;
   std::optional<Converter> cp932_, eucJp_;
   std::map<std::string, std::optional<Converter>> named_;
+  std::vector<bool> failedOpenings_;  // by position; sized at the first failed run
 };
 
 Repaired Repairer::Run() {
@@ -200,8 +202,17 @@ void Repairer::NoteInvalid(std::size_t base, const std::vector<std::size_t>& bad
 // nothing there is damaged.
 std::size_t Repairer::RepairAt(std::size_t at) {
   if (bytes_[at] == '=') return RepairWords(at);
+  if (!failedOpenings_.empty() && failedOpenings_[at]) return 0;
   const std::optional<EscapeForm> form = RunOpening(text_, at);
   return form ? RepairRun(at, *form) : 0;
+}
+
+// A run that is no run leaves its text to be read again from its next byte
+// on: the openings inside it that would fail the same way are marked, so
+// that "$B$B$B..." costs one reading and not one for each "$B".
+void Repairer::MarkFailedOpenings(const JisRun& run) {
+  if (failedOpenings_.empty()) failedOpenings_.resize(text_.size());
+  for (const std::size_t opening : run.openingsInside) failedOpenings_[opening] = true;
 }
 
 std::size_t Repairer::RepairRun(std::size_t at, EscapeForm form) {
@@ -218,7 +229,10 @@ std::size_t Repairer::RepairRun(std::size_t at, EscapeForm form) {
                       std::string(run.end == JisRun::End::NoCharacter ? kNoCharacters : kRunWithoutEnd));
   }
   const bool marked = form == EscapeForm::Esc || form == EscapeForm::Caret;
-  if (!whole || (!marked && run.end != JisRun::End::Closed)) return 0;
+  if (!whole || (!marked && run.end != JisRun::End::Closed)) {
+    MarkFailedOpenings(run);
+    return 0;
+  }
   result_.text += run.utf8;
   AddNote(at, run.length, Damage::JisRun, true, run.utf8,
           run.end == JisRun::End::Open ? std::string(kRunWithoutEnd) : "");

@@ -200,6 +200,16 @@ TEST(RepairText, LongInputs) {
   // The same word cut short at the end of the text.
   const Repaired cut = RepairText(word);
   EXPECT_EQ(cut.text, want);
+
+  // 1 MB of openings of runs that never close: each form is read once, not
+  // once for each opening, and the text stays as it was.
+  for (const std::string unit : {"$B", "^[$B", "?$B", "$B(I"}) {
+    std::string text;
+    while (text.size() < (1u << 20)) text += unit;
+    const Repaired got = RepairText(text);
+    EXPECT_TRUE(got.text == text) << unit;
+    EXPECT_TRUE(got.notes.empty()) << unit;
+  }
 }
 
 }  // namespace
