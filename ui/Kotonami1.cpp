@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPoint>
@@ -172,6 +173,7 @@ TForm1::TForm1(QWidget* parent, WindowServices services)
   connect(Button2, &QPushButton::clicked, this, Guarded(&TForm1::Button2Click));
   connect(Button3, &QPushButton::clicked, this, Guarded(&TForm1::Button3Click));
   AddKeyboardCommands();
+  AddRepairCommand();
   loadPoll_.setInterval(kLoadPollInterval);
   connect(&loadPoll_, &QTimer::timeout, this, &TForm1::PollLoad);
   FormCreate();
@@ -258,7 +260,10 @@ void TForm1::UseCompactCheckBox() {
 std::string TForm1::MemoText() const { return Cp932FromDisplay(Utf16Of(Memo1->toPlainText())); }
 
 void TForm1::SetMemoText(std::string_view bytes) {
-  const QString text = FromUtf16(Cp932ToDisplay(bytes));
+  ReplaceMemo1(FromUtf16(Cp932ToDisplay(bytes)));
+}
+
+void TForm1::ReplaceMemo1(const QString& text) {
   // Replacing through a cursor keeps the undo history that setPlainText
   // would clear, and the edit block makes the whole replacement one step.
   QTextCursor cursor(Memo1->document());
@@ -289,6 +294,41 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() { close(); }
+
+void TForm1::AddRepairCommand() {
+  Action1 = new QAction(QStringLiteral("前後を残して修復"), this);
+  Action1->setObjectName(QStringLiteral("Action1"));
+  Action1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  Action1->setShortcutContext(Qt::WindowShortcut);  // wherever the focus is, as Ctrl+Z
+  Action1->setToolTip(
+      QStringLiteral("文字化けした部分だけを直し、前後の文字はそのまま残します"));
+  connect(Action1, &QAction::triggered, this, Guarded(&TForm1::Action1Execute));
+  addAction(Action1);
+  Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+    std::unique_ptr<QMenu> menu(CreateMemo1Menu(position));
+    menu->exec(Memo1->viewport()->mapToGlobal(position));
+  });
+}
+
+QMenu* TForm1::CreateMemo1Menu(const QPoint& position) {
+  QMenu* menu = Memo1->createStandardContextMenu(position);
+  menu->addSeparator();
+  menu->addAction(Action1);
+  return menu;
+}
+
+// The repair reads the box's Shift_JIS bytes and gives back the whole text in
+// UTF-8, which the box shows as it is: characters that Shift_JIS lacks (from
+// an encoded word in UTF-8, say) show too. Its line breaks become the box's
+// own, as a dropped file's do.
+void TForm1::Action1Execute() {
+  if (IsLoading()) return;  // the box is about to change
+  QString text = QString::fromStdString(services_.repairText(MemoText()));
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  ReplaceMemo1(text);
+}
 
 // While a file loads, "クリア" gives up on it and leaves the box as it was.
 void TForm1::Button3Click() {

@@ -1,8 +1,10 @@
 // The main window: a text box holding Shift_JIS text, "OK" to restore it in
 // place, "クリア" to empty it and "終了" to end the program. A file dropped
 // anywhere on the window loads its text into the box, read on a thread of its
-// own; nothing is restored until "OK". Each command that replaces the text is
-// one edit that Ctrl+Z takes back.
+// own; nothing is restored until "OK". "前後を残して修復" in the box's context
+// menu (Ctrl+R) repairs the whole text in place instead, keeping everything
+// around the damage. Each command that replaces the text is one edit that
+// Ctrl+Z takes back.
 #pragma once
 
 #include <QString>
@@ -18,12 +20,15 @@
 
 #include "DroppedFile.h"
 #include "DroppedFileLoad.h"
+#include "Repair.h"
 #include "RestoreText.h"
 
 class QCheckBox;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QMenu;
+class QPoint;
 class QPlainTextEdit;
 class QPushButton;
 class QUrl;
@@ -38,6 +43,10 @@ namespace kotonami {
 struct WindowServices {
   std::function<std::string(std::string_view text, bool HalfWidthExclusive)> restoreText =
       RestoreText;
+  // The repair in context: the whole text back in UTF-8.
+  std::function<std::string(std::string_view text)> repairText = [](std::string_view text) {
+    return repair::RepairText(text).text;
+  };
   DroppedFileLoad::Reader readDroppedFile = [](const std::filesystem::path& path) {
     return ReadDroppedFile(path);
   };
@@ -57,6 +66,8 @@ class TForm1 : public QWidget {
   QPushButton* Button2;
   QCheckBox* CheckBox1;
   QPushButton* Button3;
+  // "前後を残して修復", in Memo1's context menu and on Ctrl+R.
+  QAction* Action1;
 
   // The content of Memo1 as Shift_JIS bytes. A text that was set and not
   // edited since comes back byte for byte.
@@ -72,6 +83,10 @@ class TForm1 : public QWidget {
   void Button1Click();  // "OK"
   void Button2Click();  // "終了"
   void Button3Click();  // "クリア"
+  void Action1Execute();  // "前後を残して修復"
+
+  // Memo1's context menu: the text box's own, then Action1. The caller owns it.
+  QMenu* CreateMemo1Menu(const QPoint& position);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -93,6 +108,9 @@ class TForm1 : public QWidget {
   void UseStoredFont();
   void UseCompactCheckBox();
   void AddKeyboardCommands();
+  void AddRepairCommand();
+  // Replaces the whole content of Memo1 with `text` as one edit.
+  void ReplaceMemo1(const QString& text);
   std::function<void()> Guarded(void (TForm1::*handler)());
 
   std::unique_ptr<Ui::TForm1> ui_;

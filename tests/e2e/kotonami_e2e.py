@@ -6,7 +6,10 @@ back through the clipboard; then drops a Shift_JIS file whose character is
 split by a CR LF onto the text box, unticks the check box, clicks OK and reads
 the box again; then clicks 終了 and checks the exit code. A screenshot of each
 step is written to the output folder. A file holding 髙橋 in both of the
-forms CP932 has for 髙 is dropped too, and shows 髙橋 twice.
+forms CP932 has for 髙 is dropped too, and shows 髙橋 twice. Last, a header
+with ASCII around an undecoded encoded word is typed and repaired in place
+with Ctrl+R, taken back with Ctrl+Z, and repaired again from the box's context
+menu ("前後を残して修復").
 
 usage: kotonami_e2e.py KOTONAMI OUTPUT_FOLDER
 """
@@ -48,6 +51,11 @@ DROPPED_FILE_RESTORED = "あい"
 # the box marks the first with an invisible form selector.
 TAKAHASHI_BYTES = b"\xee\xe0\x8b\xb4\r\n\xfb\xfc\x8b\xb4"
 TAKAHASHI_SHOWN = "髙\ufe0b橋\n髙橋"
+
+# A header whose encoded word (ESC '$B' '$H$$$&' ESC '(B': という) no reader
+# decoded, with text around it that the repair keeps.
+REPAIR_TEXT = "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?= No.4"
+REPAIR_TEXT_REPAIRED = "Subject: という No.4"
 
 WAIT_SECONDS = 20
 
@@ -191,6 +199,24 @@ class MainWindow:
         self.session.run("xdotool", "windowfocus", "--sync", str(self.id))
         self.session.run("xdotool", "type", "--delay", "30", text)
 
+    def replace_box_text(self, text):
+        self.click(MEMO1)
+        self.session.run("xdotool", "windowfocus", "--sync", str(self.id))
+        self.session.run("xdotool", "key", "ctrl+a")
+        self.session.run("xdotool", "type", "--delay", "30", text)
+
+    def keys(self, *keys):
+        self.session.run("xdotool", "key", "--delay", "100", *keys)
+        time.sleep(0.3)
+
+    def context_menu_last_item(self):
+        """Opens the box's context menu and chooses its last item."""
+        x, y = self.centre(MEMO1)
+        self.session.run("xdotool", "mousemove", "--window", str(self.id), str(x), str(y),
+                         "click", "3")
+        time.sleep(0.5)
+        self.keys("Up", "Return")
+
     def copy_box(self):
         self.click(MEMO1)
         self.session.run("xdotool", "key", "ctrl+a", "ctrl+c")
@@ -271,6 +297,16 @@ def use_the_program(session, kotonami):
     window.drop_file(takahashi, MEMO1)
     session.screenshot("takahashi-both-forms")
     window.expect_box(TAKAHASHI_SHOWN)
+
+    window.replace_box_text(REPAIR_TEXT)
+    window.keys("ctrl+r")
+    session.screenshot("repaired-in-context")
+    window.expect_box(REPAIR_TEXT_REPAIRED)
+    window.keys("ctrl+z")
+    window.expect_box(REPAIR_TEXT)
+    window.context_menu_last_item()
+    session.screenshot("repaired-from-menu")
+    window.expect_box(REPAIR_TEXT_REPAIRED)
 
     window.click(BUTTON_QUIT)
     try:
