@@ -45,7 +45,7 @@ software garbled: ISO-2022-JP MIME encoded words that no reader decoded,
 7-bit JIS text that lost its ESC characters, and Shift_JIS text whose
 two-byte characters were split by line breaks.
 .
-The window "Fumiroku" (kotonami) restores pasted or dropped text. The
-filter kotonami-cli does the same in pipes and can also repair a whole
-mail into UTF-8, keeping every other character in its place.]=])
+The window "Fumiroku" (kotonami) restores pasted or dropped text, and the
+filter kotonami-cli does the same in pipes. Both can also repair a whole
+mail in place, keeping every other character where it is.]=])
 include(CPack)
