@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The real program in an X session (Xvfb): the window's title, class, icon
-and place as a window manager reads them, screenshots of the window and of a
+and place as a window manager reads them, ESC-lost JIS typed in and restored
+by "OK" in half-width exclusive mode, screenshots of the window and of a
 tool tip, exit code 0 whether the window is closed by "終了" or by its close
 command, and one line and exit code 1 where no display can be reached.
 
@@ -13,23 +14,28 @@ Usage: window_x_session_test.py --program PATH --screenshots DIR [--launch-quit 
 """
 import argparse
 import os
-import select
 import subprocess
 import sys
-import tempfile
-import time
+from pathlib import Path
 
-from Xlib import X, display as xdisplay, protocol
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 
-TITLE = "Fumiroku Ver 1.00 Rev 1.00112119"
-CLIENT_SIZE = (309, 190)
+from Xlib import X, error  # noqa: E402
+
+from xsession import (BUTTON_OK, BUTTON_QUIT, CHECKBOX_HALF_WIDTH, MEMO1,  # noqa: E402
+                      STORED_CLIENT_SIZE, TITLE, WAIT_SECONDS, MainWindow, TestFailed,
+                      XSession, wait_until)
+
 POSITION = (213, 120)
-# Client coordinates of the controls' centres, from the stored layout.
-MEMO = (153, 80)
-QUIT_BUTTON = (279, 177)
-OK_BUTTON = (135, 177)
-CHECK_BOX = (7, 178)
-TIMEOUT = 20.0
+
+# '$B$3$s$K$A$O(B' is ESC '$B' '$3$s$K$A$O' ESC '(B' with both ESC bytes
+# lost: with no kanji escape left, half-width exclusive mode reads it all as
+# one kanji run, '$B' and '(B' included. Its pairs are ぢこんにちは and
+# (0x28, 0x42), a code CP932 lacks: of its Shift_JIS bytes 0x84 0xC0, the
+# lead byte starts no character and shows as an escape character (U+F700
+# plus the byte), and 0xC0 on its own is the half-width katakana ﾀ.
+TYPED_TEXT = "$B$3$s$K$A$O(B"
+TYPED_TEXT_RESTORED = "ぢこんにちは\uf784ﾀ"
 
 passed = 0
 failures = []
@@ -44,152 +50,64 @@ def check(condition, message):
         print("FAIL: " + message, flush=True)
 
 
-def start_xvfb():
-    """Starts Xvfb on a free display; returns the process and display name."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-         "-noreset"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + TIMEOUT
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-        chunk = os.read(read_end, 16) if ready else b""
-        if not chunk:
-            xvfb.kill()
-            sys.exit("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
+def utf8_property(session, window, name):
+    value = window.get_full_property(session.x.intern_atom(name),
+                                     session.x.intern_atom("UTF8_STRING"))
+    return value.value.decode("utf-8") if value else None
 
 
-def wait_until(predicate, what):
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        result = predicate()
-        if result:
-            return result
-        time.sleep(0.05)
-    raise TimeoutError("timed out waiting for " + what)
-
-
-class Session:
-    def __init__(self, program, display_name, runtime_dir, capture=False):
-        self.display_name = display_name
-        environment = dict(os.environ, DISPLAY=display_name, QT_QPA_PLATFORM="xcb",
-                           XDG_RUNTIME_DIR=runtime_dir)
-        self.x = xdisplay.Display(display_name)
-        output = subprocess.PIPE if capture else None
-        self.process = subprocess.Popen([program], env=environment, stdout=output, stderr=output)
-        try:
-            self.window = wait_until(self.find_window, "the main window")
-        except Exception:
-            self.end()
-            raise
-        # Let the first paint land before anything looks at the window.
-        time.sleep(0.5)
-
-    def find_window(self):
-        if self.process.poll() is not None:
-            raise RuntimeError("the program ended early with %d" % self.process.returncode)
-        for window in self.x.screen().root.query_tree().children:
-            attributes = window.get_attributes()
-            if attributes.map_state == X.IsViewable and window.get_wm_name() == TITLE:
-                return window
-        return None
-
-    def utf8_property(self, name):
-        atom = self.x.intern_atom(name)
-        value = self.window.get_full_property(atom, self.x.intern_atom("UTF8_STRING"))
-        return value.value.decode("utf-8") if value else None
-
-    def xdotool(self, *arguments):
-        subprocess.run(["xdotool", *arguments], check=True,
-                       env=dict(os.environ, DISPLAY=self.display_name))
-
-    def click(self, point):
-        self.xdotool("mousemove", "--window", str(self.window.id), str(point[0]), str(point[1]),
-                     "click", "1")
-        time.sleep(0.3)
-
-    def screenshot(self, path):
-        subprocess.run(["import", "-display", self.display_name, "-window", str(self.window.id),
-                        path], check=True)
-        print("screenshot: " + path, flush=True)
-
-    def send_close_command(self):
-        """What a window manager sends for the title bar's close button."""
-        protocols = self.x.intern_atom("WM_PROTOCOLS")
-        delete = self.x.intern_atom("WM_DELETE_WINDOW")
-        event = protocol.event.ClientMessage(window=self.window, client_type=protocols,
-                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-        self.window.send_event(event, event_mask=X.NoEventMask)
-        self.x.flush()
-
-    def exit_code(self):
-        return self.process.wait(timeout=TIMEOUT)
-
-    def output(self):
-        """What the program printed, once it has ended (capture=True)."""
-        out, err = self.process.communicate(timeout=TIMEOUT)
-        return (out or b"") + (err or b"")
-
-    def end(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.x.close()
-
-
-def check_window_as_shown(session, screenshots):
-    check(session.window.get_wm_name() == TITLE, "WM_NAME is %r" % session.window.get_wm_name())
-    net_name = session.utf8_property("_NET_WM_NAME")
+def check_window_as_shown(session, main):
+    window = main.window
+    check(window.get_wm_name() == TITLE, "WM_NAME is %r" % window.get_wm_name())
+    net_name = utf8_property(session, window, "_NET_WM_NAME")
     check(net_name == TITLE, "_NET_WM_NAME is %r" % net_name)
-    wm_class = session.window.get_wm_class()
+    wm_class = window.get_wm_class()
     check(wm_class is not None and wm_class[1] == "Fumiroku", "WM_CLASS is %r" % (wm_class,))
-    icon = session.window.get_full_property(session.x.intern_atom("_NET_WM_ICON"), X.AnyPropertyType)
+    icon = window.get_full_property(session.x.intern_atom("_NET_WM_ICON"), X.AnyPropertyType)
     check(icon is not None and len(icon.value) > 2, "the window has no icon for the task bar")
-    geometry = session.window.get_geometry()
-    check((geometry.width, geometry.height) == CLIENT_SIZE,
-          "client area is %dx%d" % (geometry.width, geometry.height))
-    place = session.window.translate_coords(session.x.screen().root, 0, 0)
+    size = main.client_size()
+    check(size == STORED_CLIENT_SIZE, "client area is %dx%d" % size)
+    place = window.translate_coords(session.x.screen().root, 0, 0)
     check((-place.x, -place.y) == POSITION, "window is at %d,%d" % (-place.x, -place.y))
-    session.screenshot(os.path.join(screenshots, "window.png"))
-
-    # ESC-lost JIS typed in, half-width exclusive mode, "OK": the box shows
-    # the restored Japanese (and escapes for the code CP932 lacks).
-    session.click(MEMO)
-    session.xdotool("type", "--delay", "20", "$B$3$s$K$A$O(B")
-    session.click(CHECK_BOX)
-    session.screenshot(os.path.join(screenshots, "typed.png"))
-    session.click(OK_BUTTON)
-    session.screenshot(os.path.join(screenshots, "restored.png"))
+    session.screenshot("window", main.id)
 
 
-def shown_tool_tip(session):
+def check_restore(session, main):
+    """ESC-lost JIS typed in, half-width exclusive mode, "OK": the box holds
+    the restored text."""
+    main.type_into_box(TYPED_TEXT, delay_ms=20)
+    main.click(CHECKBOX_HALF_WIDTH)
+    session.screenshot("typed", main.id)
+    main.click(BUTTON_OK)
+    session.screenshot("restored", main.id)
+    try:
+        main.expect_box(TYPED_TEXT_RESTORED)
+    except TestFailed as failure:
+        check(False, str(failure))
+    else:
+        check(True, "the restored text")
+
+
+def shown_tool_tip(session, main):
     """The tool tip window if one shows: a mapped window other than the main one."""
-    for window in session.x.screen().root.query_tree().children:
-        if (window.id != session.window.id and window.get_attributes().map_state == X.IsViewable
-                and window.get_geometry().width > 100):
-            return window
+    for window in session.mapped_windows():
+        try:
+            if window.id != main.id and window.get_geometry().width > 100:
+                return window
+        except (error.BadWindow, error.BadDrawable):
+            pass  # gone meanwhile
     return None
 
 
-def check_tool_tip(session, screenshots):
+def check_tool_tip(session, main):
     """Hovering the check box shows its tool tip, a window of its own."""
-    session.xdotool("mousemove", "--window", str(session.window.id), str(CHECK_BOX[0]),
-                    str(CHECK_BOX[1]))
+    main.move_to(CHECKBOX_HALF_WIDTH)
     try:
-        tip = wait_until(lambda: shown_tool_tip(session), "the tool tip")
-    except TimeoutError:
+        tip = wait_until(lambda: shown_tool_tip(session, main), "the tool tip")
+    except TestFailed:
         tip = None
     check(tip is not None, "no tool tip shows over the check box")
-    path = os.path.join(screenshots, "tool-tip.png")
-    subprocess.run(["import", "-display", session.display_name, "-window", "root", path],
-                   check=True)
-    print("screenshot: " + path, flush=True)
+    session.screenshot("tool-tip")
 
 
 def check_without_display(program):
@@ -199,38 +117,52 @@ def check_without_display(program):
                        if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         if display:
             environment["DISPLAY"] = display
-        result = subprocess.run([program], env=environment, capture_output=True, timeout=TIMEOUT)
+        result = subprocess.run([program], env=environment, capture_output=True,
+                                timeout=WAIT_SECONDS)
         what = "with DISPLAY=%s" % display if display else "without DISPLAY"
         check(result.returncode == 1, "%s: exit code %d" % (what, result.returncode))
         check(result.stderr == b"kotonami: cannot connect to a display\n" and not result.stdout,
               "%s: printed %r %r" % (what, result.stdout, result.stderr))
 
 
-def launch_and_quit(program, display_name, runtime_dir, cycles):
+def launch_and_quit(session, program, cycles):
     """Starts and quits the program `cycles` times: 終了, the close command and
     Ctrl+Q in turn, each with and without text typed into the box."""
     ways = ("終了", "close command", "Ctrl+Q")
     for cycle in range(cycles):
         way = ways[cycle % 3]
         with_text = (cycle // 3) % 2 == 1
-        session = Session(program, display_name, runtime_dir, capture=True)
-        try:
-            session.click(MEMO)
-            if with_text:
-                session.xdotool("type", "--delay", "5", "$B$3$s")
-            if way == "終了":
-                session.click(QUIT_BUTTON)
-            elif way == "close command":
-                session.send_close_command()
-            else:
-                session.xdotool("key", "ctrl+q")
-            code = session.exit_code()
-            printed = session.output()
-        finally:
-            session.end()
+        main = MainWindow(session, session.start_program(program, capture=True))
+        main.click(MEMO1)
+        if with_text:
+            session.run("xdotool", "type", "--delay", "5", "$B$3$s")
+        if way == "終了":
+            main.click(BUTTON_QUIT)
+        elif way == "close command":
+            main.send_close_command()
+        else:
+            session.run("xdotool", "key", "ctrl+q")
+        code = main.exit_code()
+        printed = main.output()
         what = "run %d (%s, %s text)" % (cycle + 1, way, "with" if with_text else "without")
         check(code == 0, "%s: exit code %d" % (what, code))
         check(not printed, "%s printed %r" % (what, printed[:2000]))
+
+
+def use_the_window(session, program):
+    check_without_display(program)
+    main = MainWindow(session, session.start_program(program))
+    check_window_as_shown(session, main)
+    check_restore(session, main)
+    check_tool_tip(session, main)
+    main.click(BUTTON_QUIT)
+    code = main.exit_code()
+    check(code == 0, "exit code after 終了 is %d" % code)
+
+    main = MainWindow(session, session.start_program(program))
+    main.send_close_command()
+    code = main.exit_code()
+    check(code == 0, "exit code after the close command is %d" % code)
 
 
 def main():
@@ -239,39 +171,14 @@ def main():
     parser.add_argument("--screenshots", required=True)
     parser.add_argument("--launch-quit", type=int, default=0, metavar="N")
     options = parser.parse_args()
-    os.makedirs(options.screenshots, exist_ok=True)
-
-    xvfb, display_name = start_xvfb()
     try:
-        with tempfile.TemporaryDirectory() as runtime_dir:
-            os.chmod(runtime_dir, 0o700)
+        with XSession(options.screenshots) as session:
             if options.launch_quit:
-                launch_and_quit(options.program, display_name, runtime_dir, options.launch_quit)
-                return report()
-            check_without_display(options.program)
-            session = Session(options.program, display_name, runtime_dir)
-            try:
-                check_window_as_shown(session, options.screenshots)
-                check_tool_tip(session, options.screenshots)
-                session.click(QUIT_BUTTON)
-                check(session.exit_code() == 0, "exit code after 終了 is %d" % session.exit_code())
-            finally:
-                session.end()
-
-            session = Session(options.program, display_name, runtime_dir)
-            try:
-                session.send_close_command()
-                check(session.exit_code() == 0,
-                      "exit code after the close command is %d" % session.exit_code())
-            finally:
-                session.end()
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    return report()
-
-
-def report():
+                launch_and_quit(session, options.program, options.launch_quit)
+            else:
+                use_the_window(session, options.program)
+    except TestFailed as failure:
+        check(False, str(failure))
     print("%d passed, %d failed" % (passed, len(failures)))
     return 1 if failures else 0
 
