@@ -5,28 +5,12 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <algorithm>
+#include "AxisPlacement.h"
 
 namespace kotonami {
 namespace {
 
 constexpr const char* kAnchorsProperty = "anchors";
-
-struct Span {
-  int start;
-  int length;
-};
-
-// One axis: anchored on both sides the control stretches, on the far side
-// alone it moves, otherwise it stays at its distance from the near side.
-Span PlaceOnAxis(bool nearEdge, bool farEdge, int nearDistance, int farDistance,
-                 int length, int windowLength) {
-  if (nearEdge && farEdge) {
-    return {nearDistance, std::max(0, windowLength - nearDistance - farDistance)};
-  }
-  if (farEdge) return {windowLength - farDistance - length, length};
-  return {nearDistance, length};
-}
 
 }  // namespace
 
