@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the fuzzer for a
 # bounded time, the engine and filter under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the Debian package, then the whole suite
-# (window included).
+# UndefinedBehaviorSanitizer, the Debian package, the whole suite (window
+# included), then the Windows build's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh test
@@ -39,3 +39,9 @@ echo "== all tests =="
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== the Windows build, under Wine =="
+configure build-windows -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKOTONAMI_NATIVE_BUILD="$PWD/build"
+cmake --build build-windows -j "$jobs"
+ctest --test-dir build-windows --output-on-failure -j "$jobs"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages that the project needs and the
-# machine lacks. Usage: scripts/deps.sh [build|test]
-#   build: what building and starting the program needs
-#   test:  that, plus the test, sanitizer, fuzzing and X session tools
+# machine lacks. Usage: scripts/deps.sh [build|package|windows|test]
+#   build:   what building and starting the program needs
+#   windows: what cross-building the Windows programs and their zip needs,
+#            and running their tests under Wine
+#   test:    that, plus the test, sanitizer, fuzzing and X session tools
 set -euo pipefail
 
 build_packages=(
@@ -10,6 +12,11 @@ build_packages=(
   qt6-base-dev libgl-dev libqt6svg6 fonts-vlgothic
 )
 package_packages=(dpkg-dev file xz-utils)
+# Wine's 64-bit half alone runs the programs: no 32-bit (i386) packages.
+windows_packages=(
+  cmake ninja-build g++-mingw-w64-x86-64-posix googletest zip librsvg2-bin imagemagick
+  wine wine64 fonts-vlgothic
+)
 test_packages=(
   googletest libgtest-dev libgmock-dev manpages-ja
   clang libclang-rt-14-dev
@@ -21,9 +28,10 @@ wanted=("${build_packages[@]}")
 case "${1:-build}" in
   build) ;;
   package) wanted+=("${package_packages[@]}") ;;
-  test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
+  windows) wanted=("${windows_packages[@]}") ;;
+  test) wanted+=("${package_packages[@]}" "${windows_packages[@]}" "${test_packages[@]}") ;;
   install-check) wanted=(debootstrap) ;;
-  *) echo "usage: scripts/deps.sh [build|package|test|install-check]" >&2; exit 2 ;;
+  *) echo "usage: scripts/deps.sh [build|package|windows|test|install-check]" >&2; exit 2 ;;
 esac
 
 missing=()

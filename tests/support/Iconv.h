@@ -2,8 +2,7 @@
 // text in one character set in another.
 #pragma once
 
-#include <iconv.h>
-
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +11,9 @@ namespace kotonami::testing {
 
 class Iconv {
  public:
-  // Character set names as iconv_open takes them ("SHIFT_JIS", "UTF-8").
+  // Character set names as iconv_open takes them ("SHIFT_JIS", "UTF-8"). On
+  // Windows the system's code pages stand in for iconv, for UTF-8 and
+  // SHIFT_JIS (code page 932) only.
   Iconv(const char* to, const char* from);
   ~Iconv();
   Iconv(const Iconv&) = delete;
@@ -25,7 +26,8 @@ class Iconv {
   std::optional<std::string> Convert(std::string_view bytes);
 
  private:
-  iconv_t descriptor_;
+  struct Converter;  // the platform's own
+  std::unique_ptr<Converter> converter_;
 };
 
 // UTF-8 text in Shift_JIS, for writing expected results readably. Aborts the

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the given prefix, which is made on
+# first use: quietly, with no offer to install Mono or Gecko, and with the
+# Japanese gothic of the Linux build standing in for the Windows fonts.
+# Usage: scripts/wine-run.sh PREFIX PROGRAM.exe [ARGS...]
+set -euo pipefail
+prefix=$1; shift
+
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# The substitute that Wine finds through fontconfig for each Windows face the
+# window and Wine's own dialogs ask for.
+font_substitutes() {
+  local face
+  echo 'Windows Registry Editor Version 5.00'
+  echo
+  echo '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]'
+  for face in 'ＭＳ Ｐゴシック' 'ＭＳ ゴシック' 'MS PGothic' 'MS Gothic' 'MS UI Gothic' \
+              'Meiryo' 'Yu Gothic UI' 'MS Shell Dlg' 'MS Shell Dlg 2' 'Tahoma' 'Segoe UI'; do
+    echo "\"$face\"=\"VL PGothic\""
+  done
+}
+
+make_prefix() {
+  local made=$prefix.new
+  rm -rf "$made"
+  WINEPREFIX=$made wineboot --init >/dev/null 2>&1
+  font_substitutes | iconv -f UTF-8 -t UTF-16 > "$made/drive_c/fonts.reg"  # the names are Unicode
+  WINEPREFIX=$made wine regedit /S 'C:\fonts.reg' >/dev/null 2>&1
+  WINEPREFIX=$made wineserver --wait
+  mv "$made" "$prefix"
+}
+
+# Tests start in parallel: one of them makes the prefix, the others wait.
+if [[ ! -d $prefix ]]; then
+  mkdir -p "$(dirname "$prefix")"
+  exec 9>"$prefix.lock"
+  flock 9
+  [[ -d $prefix ]] || make_prefix
+  flock -u 9
+fi
+exec wine "$@"
