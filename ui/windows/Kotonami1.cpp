@@ -1,0 +1,291 @@
+#include "Kotonami1.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "AxisPlacement.h"
+#include "Cp932Box.h"
+#include "DroppedFile.h"
+#include "RestoreText.h"
+#include "WideText.h"
+
+namespace kotonami {
+namespace {
+
+constexpr wchar_t kClassName[] = L"TForm1";
+constexpr wchar_t kCaption[] = L"Fumiroku Ver 1.00 Rev 1.00112119";
+constexpr wchar_t kFontFace[] = L"ＭＳ Ｐゴシック";
+constexpr int kFontHeight = 12;  // characters 12 pixels high at 96 dpi
+constexpr POINT kStoredPosition{213, 120};
+constexpr SIZE kStoredClientSize{309, 190};  // at 96 dpi
+
+enum Anchor : unsigned { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
+
+// The stored layout, at 96 dpi, in tab order: Memo1, "OK", "終了",
+// "半角排他モード", "クリア".
+struct ControlLayout {
+  int id;
+  const wchar_t* className;
+  DWORD style;
+  const wchar_t* caption;
+  RECT place;  // left, top, right, bottom in the client area
+  unsigned anchors;
+  const wchar_t* toolTip;
+};
+
+enum ControlId : int { kMemo1 = 101, kButton1, kButton2, kCheckBox1, kButton3 };
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+const ControlLayout kControls[] = {
+    {kMemo1, WC_EDITW,
+     kChild | WS_VSCROLL | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
+     L"", {0, 0, 306, 161}, kLeft | kTop | kRight | kBottom, nullptr},
+    {kButton1, WC_BUTTONW, kChild | BS_PUSHBUTTON, L"OK", {106, 165, 165, 190}, kRight | kBottom,
+     L"箱の文字列を復元し、結果で置き換えます (Ctrl+Z で元に戻せます)"},
+    {kButton2, WC_BUTTONW, kChild | BS_PUSHBUTTON, L"終了", {250, 165, 309, 190},
+     kRight | kBottom, L"プログラムを終了します (Ctrl+Q)"},
+    {kCheckBox1, WC_BUTTONW, kChild | BS_AUTOCHECKBOX, L"半角排他モード", {0, 170, 97, 187},
+     kLeft | kBottom,
+     L"オン: MIME のエンコード語 (=?ISO-2022-JP?B?…?=) や、ESC が消えたり「^[」になったりした"
+     L" JIS のテキストに。\nオフ: 改行で 2 バイト文字が分断された Shift_JIS のテキストに。"},
+    {kButton3, WC_BUTTONW, kChild | BS_PUSHBUTTON, L"クリア", {178, 165, 237, 190},
+     kRight | kBottom, L"箱を空にします (Ctrl+Z で元に戻せます)"},
+};
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+
+// The text box takes Enter as a line break but leaves Tab to move the focus.
+LRESULT CALLBACK MemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lParam,
+                               UINT_PTR, DWORD_PTR) {
+  const LRESULT result = DefSubclassProc(memo, message, wParam, lParam);
+  if (message == WM_GETDLGCODE) {
+    const auto* key = reinterpret_cast<const MSG*>(lParam);
+    if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB) {
+      return result & ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+    }
+  }
+  return result;
+}
+
+void RegisterWindowClass(HINSTANCE instance) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = DefWindowProcW;  // replaced once the form exists
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconW(instance, L"MAINICON");
+  windowClass.hIconSm = static_cast<HICON>(
+      LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                 GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  windowClass.lpszClassName = kClassName;
+  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    throw std::runtime_error("cannot register the window class");
+  }
+}
+
+}  // namespace
+
+void ShowError(HWND owner, const char* message) {
+  MessageBoxW(owner, windows::Widen(message).c_str(), ApplicationTitle, MB_OK | MB_ICONERROR);
+}
+
+TForm1::TForm1(HINSTANCE instance) {
+  RegisterWindowClass(instance);
+  handle_ = CreateWindowExW(0, kClassName, kCaption, kWindowStyle, kStoredPosition.x,
+                            kStoredPosition.y, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                            instance, nullptr);
+  if (handle_ == nullptr) throw std::runtime_error("cannot create the window");
+  SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProcedure));
+  CreateControls();
+  UseDpi(GetDpiForWindow(handle_));
+  // The stored client size at the window's resolution, the frame around it.
+  RECT outer{0, 0, Scaled(kStoredClientSize.cx), Scaled(kStoredClientSize.cy)};
+  AdjustWindowRectExForDpi(&outer, kWindowStyle, FALSE, 0, dpi_);
+  SetWindowPos(handle_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  if (IsWindow(handle_)) DestroyWindow(handle_);
+  if (font_ != nullptr) DeleteObject(font_);
+}
+
+void TForm1::CreateControls() {
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(handle_, GWLP_HINSTANCE));
+  HWND* const controls[] = {&Memo1, &Button1, &Button2, &CheckBox1, &Button3};
+  toolTips_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0,
+                              0, handle_, nullptr, instance, nullptr);
+  SendMessageW(toolTips_, TTM_SETMAXTIPWIDTH, 0, 400);
+  for (std::size_t i = 0; i < std::size(kControls); ++i) {
+    const ControlLayout& layout = kControls[i];
+    HWND control = CreateWindowExW(
+        0, layout.className, layout.caption, layout.style, 0, 0, 0, 0, handle_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance, nullptr);
+    if (control == nullptr) throw std::runtime_error("cannot create the window's controls");
+    *controls[i] = control;
+    if (layout.toolTip != nullptr) {
+      TTTOOLINFOW tool{};
+      tool.cbSize = sizeof tool;
+      tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+      tool.hwnd = handle_;
+      tool.uId = reinterpret_cast<UINT_PTR>(control);
+      tool.lpszText = const_cast<wchar_t*>(layout.toolTip);
+      SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+  }
+  SetWindowSubclass(Memo1, MemoProcedure, 0, 0);
+  // The text box sets no limit on its text's length.
+  SendMessageW(Memo1, EM_SETLIMITTEXT, 0, 0);
+}
+
+int TForm1::Scaled(int pixelsAt96Dpi) const {
+  return MulDiv(pixelsAt96Dpi, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
+}
+
+// The form's font at the window's resolution: "ＭＳ Ｐゴシック", 12 pixels at
+// 96 dpi, in Shift_JIS's character set.
+void TForm1::UseDpi(UINT dpi) {
+  dpi_ = dpi;
+  HFONT font = CreateFontW(-Scaled(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace);
+  for (HWND control : {Memo1, Button1, Button2, CheckBox1, Button3}) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  if (font_ != nullptr) DeleteObject(font_);
+  font_ = font;
+}
+
+// Each control keeps its stored distances, scaled to the window's
+// resolution, from the edges it is anchored to.
+void TForm1::PlaceControls(int clientWidth, int clientHeight) {
+  HWND const controls[] = {Memo1, Button1, Button2, CheckBox1, Button3};
+  for (std::size_t i = 0; i < std::size(kControls); ++i) {
+    const RECT& place = kControls[i].place;
+    const unsigned anchors = kControls[i].anchors;
+    const Span x = PlaceOnAxis(anchors & kLeft, anchors & kRight, Scaled(place.left),
+                               Scaled(kStoredClientSize.cx - place.right),
+                               Scaled(place.right - place.left), clientWidth);
+    const Span y = PlaceOnAxis(anchors & kTop, anchors & kBottom, Scaled(place.top),
+                               Scaled(kStoredClientSize.cy - place.bottom),
+                               Scaled(place.bottom - place.top), clientHeight);
+    MoveWindow(controls[i], x.start, y.start, x.length, y.length, TRUE);
+  }
+}
+
+std::string TForm1::MemoText() const {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(Memo1)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(Memo1, text.data(),
+                                                      static_cast<int>(text.size()))));
+  return Cp932FromDisplay(text);
+}
+
+void TForm1::SetMemoText(std::string_view bytes) {
+  const std::wstring text = Cp932ToDisplay(bytes);
+  SendMessageW(Memo1, EM_SETSEL, 0, -1);
+  SendMessageW(Memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageW(Memo1, EM_SETSEL, 0, 0);
+  SendMessageW(Memo1, EM_SCROLLCARET, 0, 0);
+}
+
+void TForm1::FormCreate() { DragAcceptFiles(handle_, TRUE); }
+
+void TForm1::Button1Click() {
+  const std::string text = MemoText();
+  const bool HalfWidthExclusive = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  SetMemoText(RestoreText(text, HalfWidthExclusive));
+}
+
+void TForm1::Button2Click() { SendMessageW(handle_, WM_CLOSE, 0, 0); }
+
+void TForm1::Button3Click() { SetMemoText({}); }
+
+void TForm1::WMDropFiles(HDROP drop) {
+  // The whole path of the first file, however long; further files are ignored.
+  std::wstring path(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+  path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+  DragFinish(drop);
+  if (path.empty()) return;
+  try {
+    const std::optional<std::string> text = ReadDroppedFile(std::filesystem::path(path));
+    if (text) SetMemoText(*text);
+  } catch (...) {
+    // Whatever failed once the path was taken, the box is left empty rather
+    // than holding part of a file.
+    SetMemoText({});
+  }
+}
+
+void TForm1::Command(int control) {
+  switch (control) {
+    case kButton1: Button1Click(); break;
+    case kButton2: Button2Click(); break;
+    case kButton3: Button3Click(); break;
+    default: break;  // no button is the default or cancel button
+  }
+}
+
+bool TForm1::TranslateKeys(MSG& message) {
+  if (message.message == WM_KEYDOWN && message.wParam == 'Q' && GetKeyState(VK_CONTROL) < 0) {
+    Button2Click();
+    return true;
+  }
+  return IsDialogMessageW(handle_, &message) != FALSE;
+}
+
+LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                         LPARAM lParam) {
+  auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  // An exception must not cross the system's code: it is shown, and the
+  // window keeps running.
+  try {
+    return form->OnMessage(message, wParam, lParam);
+  } catch (const std::exception& error) {
+    ShowError(window, error.what());
+  } catch (...) {
+    ShowError(window, "unknown error");
+  }
+  return 0;
+}
+
+LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED) Command(LOWORD(wParam));
+      return 0;
+    case WM_DROPFILES:
+      WMDropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case WM_SIZE:
+      PlaceControls(LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_DPICHANGED: {
+      UseDpi(HIWORD(wParam));
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(handle_, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC:  // the check box on the form's colour
+      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(handle_, message, wParam, lParam);
+  }
+}
+
+}  // namespace kotonami
