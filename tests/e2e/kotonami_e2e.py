@@ -66,7 +66,12 @@ def loaded_not_restored(text):
 def use_the_program(session, kotonami):
     window = MainWindow(session, session.start_program(kotonami))
     session.screenshot("started")
+    restore_typed_and_dropped(session, window)
+    repair_in_context(session, window)
+    quit_with_exit_code_0(session, window)
 
+
+def restore_typed_and_dropped(session, window):
     window.type_into_box(TYPED_TEXT)
     window.click(CHECKBOX_HALF_WIDTH)
     session.screenshot("typed-and-ticked")
@@ -88,6 +93,8 @@ def use_the_program(session, kotonami):
     session.screenshot("takahashi-both-forms")
     window.expect_box(TAKAHASHI_SHOWN)
 
+
+def repair_in_context(session, window):
     window.replace_box_text(REPAIR_TEXT)
     window.keys("ctrl+r")
     session.screenshot("repaired-in-context")
@@ -98,6 +105,8 @@ def use_the_program(session, kotonami):
     session.screenshot("repaired-from-menu")
     window.expect_box(REPAIR_TEXT_REPAIRED)
 
+
+def quit_with_exit_code_0(session, window):
     window.click(BUTTON_QUIT)
     code = window.exit_code()
     session.screenshot("closed")
@@ -111,6 +120,11 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     kotonami, output = Path(argv[1]), Path(argv[2])
+    return run_in_x_session(output, lambda session: use_the_program(session, kotonami))
+
+
+def run_in_x_session(output, use):
+    """Starts an X session, calls use(session) and reports: 0 when it passed."""
     output.mkdir(parents=True, exist_ok=True)
     for old in output.glob("*.png"):
         old.unlink()  # screenshots of an earlier run would mislead
@@ -120,7 +134,7 @@ def main(argv):
     try:
         with XSession(output) as session:
             try:
-                use_the_program(session, kotonami)
+                use(session)
             except Exception:
                 try:
                     session.screenshot("failed")
