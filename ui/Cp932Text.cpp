@@ -1,99 +1,33 @@
 #include "Cp932Text.h"
 
-#include <iconv.h>
+#include "Cp932Codec.h"
 
 #include <array>
-#include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
 namespace kotonami {
 namespace {
 
-// Unicode in the machine's own byte order: code points to decode single
-// characters, UTF-16 code units as text widgets hold them.
-constexpr const char* kCodePoints =
-    std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
-constexpr const char* kCodeUnits =
-    std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-constexpr const char* kCodePage = "CP932";
-constexpr char kMissingCharacter = '?';
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::size_t kMaxCharacterBytes = 2;
-constexpr char16_t kNoCharacter = 0xFFFF;  // a noncharacter: CP932 never decodes to it
-
-// One iconv conversion, closed when it goes out of scope.
-class Conversion {
- public:
-  Conversion(const char* to, const char* from) : descriptor_(iconv_open(to, from)) {
-    if (descriptor_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::system_error(errno, std::generic_category(),
-                              std::string("no conversion from ") + from + " to " + to);
-    }
-  }
-  ~Conversion() { iconv_close(descriptor_); }
-  Conversion(const Conversion&) = delete;
-  Conversion& operator=(const Conversion&) = delete;
-
-  // Converts as much of the input as it can; false with errno set where it
-  // stops early. Input and output pointers and counts advance as iconv's do.
-  bool Convert(const char*& in, std::size_t& inLeft, char*& out, std::size_t& outLeft) {
-    char* input = const_cast<char*>(in);  // iconv never writes to its input
-    const std::size_t result = iconv(descriptor_, &input, &inLeft, &out, &outLeft);
-    in = input;
-    return result != static_cast<std::size_t>(-1);
-  }
-
- private:
-  iconv_t descriptor_;
-};
-
-// Decodes `bytes` whole into one character of the Basic Multilingual Plane,
-// where CP932 has all its characters. Returns kNoCharacter unless they are
-// exactly one character; errno is EINVAL when they are only the start of one.
-char16_t DecodeWhole(Conversion& decoder, std::string_view bytes) {
-  char32_t decoded[2];
-  const char* in = bytes.data();
-  std::size_t inLeft = bytes.size();
-  char* out = reinterpret_cast<char*>(decoded);
-  std::size_t outLeft = sizeof decoded;
-  errno = 0;
-  const bool complete = decoder.Convert(in, inLeft, out, outLeft) && inLeft == 0;
-  if (!complete || outLeft != sizeof decoded - sizeof(char32_t) || decoded[0] >= kNoCharacter) {
-    return kNoCharacter;
-  }
-  return static_cast<char16_t>(decoded[0]);
-}
-
-// True when `character` encodes to exactly `bytes`.
-bool EncodesTo(Conversion& encoder, char16_t character, std::string_view bytes) {
-  const char32_t codePoint = character;
-  char encoded[kMaxCharacterBytes];
-  const char* in = reinterpret_cast<const char*>(&codePoint);
-  std::size_t inLeft = sizeof codePoint;
-  char* out = encoded;
-  std::size_t outLeft = sizeof encoded;
-  return encoder.Convert(in, inLeft, out, outLeft) &&
-         std::string_view(encoded, out - encoded) == bytes;
-}
+constexpr char16_t kNoCharacter = Cp932NoCharacter;
 
 using Pair = std::uint16_t;  // lead byte << 8 | trail byte
 
-// What every byte and every pair of bytes shows as, read once from iconv, so
+// What every byte and every pair of bytes shows as, read once from the codec, so
 // that a text is shown in one pass over its bytes.
 class Cp932Table {
  public:
   Cp932Table() : pairs_(0x10000, kNoCharacter), pairForms_(0x10000, 0) {
-    Conversion decoder(kCodePoints, kCodePage);
-    Conversion encoder(kCodePage, kCodePoints);
+    Cp932Codec codec;
     for (unsigned byte = 0; byte < 0x100; ++byte) {
       const char one[] = {static_cast<char>(byte)};
-      singles_[byte] = DecodeWhole(decoder, std::string_view(one, 1));
-      if (singles_[byte] == kNoCharacter && errno == EINVAL) AddPairsOf(byte, decoder, encoder);
+      bool incomplete = false;
+      singles_[byte] = codec.DecodeWhole(std::string_view(one, 1), incomplete);
+      if (singles_[byte] == kNoCharacter && incomplete) AddPairsOf(byte, codec);
     }
   }
 
@@ -117,15 +51,16 @@ class Cp932Table {
  private:
   // Pairs are taken in the order of their codes, so a character's other
   // forms are numbered lowest code first.
-  void AddPairsOf(unsigned lead, Conversion& decoder, Conversion& encoder) {
+  void AddPairsOf(unsigned lead, Cp932Codec& codec) {
     for (unsigned trail = 0; trail < 0x100; ++trail) {
       const char two[] = {static_cast<char>(lead), static_cast<char>(trail)};
       const std::string_view bytes(two, 2);
-      const char16_t character = DecodeWhole(decoder, bytes);
+      bool incomplete = false;
+      const char16_t character = codec.DecodeWhole(bytes, incomplete);
       if (character == kNoCharacter) continue;
       const Pair pair = static_cast<Pair>(lead << 8 | trail);
       pairs_[pair] = character;
-      if (EncodesTo(encoder, character, bytes)) continue;
+      if (codec.EncodesTo(character, bytes)) continue;
       std::vector<Pair>& forms = otherForms_[character];
       forms.push_back(pair);
       pairForms_[pair] = static_cast<std::uint8_t>(forms.size());
@@ -149,37 +84,6 @@ bool IsEscape(char16_t unit) { return unit >= Cp932EscapeBase && unit <= Cp932Es
 
 // The selector's form number, 1 or 2.
 std::size_t FormOf(char16_t selector) { return selector - Cp932FormSelectors[0] + 1; }
-
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// Appends the CP932 bytes of `run`, which holds no escape character or
-// selector; a character that CP932 lacks, or a lone surrogate, becomes "?".
-void AppendEncoded(Conversion& encoder, std::u16string_view run, std::string& bytes) {
-  if (run.empty()) return;
-  const std::size_t start = bytes.size();
-  bytes.resize(start + run.size() * kMaxCharacterBytes);
-  const char* in = reinterpret_cast<const char*>(run.data());
-  std::size_t inLeft = run.size() * sizeof(char16_t);
-  char* out = bytes.data() + start;
-  std::size_t outLeft = bytes.size() - start;
-  while (!encoder.Convert(in, inLeft, out, outLeft)) {
-    // The output has room for two bytes a code unit: only a character that
-    // CP932 lacks (EILSEQ) or a surrogate cut off at the end (EINVAL) stops it.
-    if (errno != EILSEQ && errno != EINVAL) {
-      throw std::system_error(errno, std::generic_category(), "CP932 encoding");
-    }
-    const char16_t* unit = reinterpret_cast<const char16_t*>(in);
-    const std::size_t units = inLeft / sizeof(char16_t);
-    const std::size_t skipped =
-        units >= 2 && IsHighSurrogate(unit[0]) && IsLowSurrogate(unit[1]) ? 2 : 1;
-    *out++ = kMissingCharacter;
-    --outLeft;
-    in += skipped * sizeof(char16_t);
-    inLeft -= skipped * sizeof(char16_t);
-  }
-  bytes.resize(bytes.size() - outLeft);
-}
 
 }  // namespace
 
@@ -215,20 +119,20 @@ std::u16string Cp932ToDisplay(std::string_view bytes) {
 
 std::string Cp932FromDisplay(std::u16string_view text) {
   const Cp932Table& table = Table();
-  Conversion encoder(kCodePage, kCodeUnits);
+  Cp932Codec codec;
   std::string bytes;
   bytes.reserve(text.size() * kMaxCharacterBytes);
   std::size_t runStart = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
     if (IsEscape(unit)) {
-      AppendEncoded(encoder, text.substr(runStart, i - runStart), bytes);
+      codec.AppendEncoded(text.substr(runStart, i - runStart), bytes);
       bytes.push_back(static_cast<char>(unit - Cp932EscapeBase));
       runStart = i + 1;
     } else if (IsCp932FormSelector(unit)) {
       Pair pair;
       const bool named = i > runStart && table.OtherForm(text[i - 1], FormOf(unit), pair);
-      AppendEncoded(encoder, text.substr(runStart, i - runStart - (named ? 1 : 0)), bytes);
+      codec.AppendEncoded(text.substr(runStart, i - runStart - (named ? 1 : 0)), bytes);
       if (named) {
         bytes.push_back(static_cast<char>(pair >> 8));
         bytes.push_back(static_cast<char>(pair & 0xFF));
@@ -236,7 +140,7 @@ std::string Cp932FromDisplay(std::u16string_view text) {
       runStart = i + 1;
     }
   }
-  AppendEncoded(encoder, text.substr(runStart), bytes);
+  codec.AppendEncoded(text.substr(runStart), bytes);
   return bytes;
 }
 
