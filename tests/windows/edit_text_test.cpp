@@ -1,22 +1,22 @@
-// The Windows text box's boundary: whatever bytes are set come back byte for
-// byte, readable characters show as themselves, and line breaks are the
-// control's CR LF.
+// The Windows text box's boundary, the shared rules on the system's code page
+// 932: whatever bytes are set come back byte for byte, readable characters
+// show as themselves, and line breaks are the control's CR LF.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 #include "Bytes.h"
-#include "Cp932Box.h"
+#include "EditText.h"
 
 namespace kotonami {
 namespace {
 
 using testing::Hex;
 
-std::string RoundTrip(const std::string& bytes) { return Cp932FromDisplay(Cp932ToDisplay(bytes)); }
+std::string RoundTrip(const std::string& bytes) { return FromEditText(ToEditText(bytes)); }
 
-TEST(Cp932Box, EveryByteAndPairComesBack) {
+TEST(EditText, EveryByteAndPairComesBack) {
   for (unsigned first = 0; first < 256; ++first) {
     const std::string single(1, static_cast<char>(first));
     ASSERT_EQ(Hex(RoundTrip(single)), Hex(single));
@@ -27,7 +27,7 @@ TEST(Cp932Box, EveryByteAndPairComesBack) {
   }
 }
 
-TEST(Cp932Box, RandomBytesComeBack) {
+TEST(EditText, RandomBytesComeBack) {
   std::mt19937 random(20261216);
   for (int t = 0; t < 200; ++t) {
     std::string bytes(random() % 2000, '\0');
@@ -52,12 +52,14 @@ const ShowCase kShowCases[] = {
     {"NUL", std::string(1, '\0'), {0xF700}},
     // Windows reads 0x80 as U+0080, which no text means.
     {"0x80", "\x80", {0xF780}},
-    {"NEC-selected IBM extension, a second form of 纊", "\xED\x40", {0xF7ED, 0xF740}},
+    // 髙 encodes to its IBM form 0xFB 0xFC; its NEC-selected form 0xEE 0xE0
+    // shows with the first form selector.
+    {"a character's other form", "\xEE\xE0\xFB\xFC", {0x9AD9, 0xFE0B, 0x9AD9}},
 };
 
-TEST(Cp932Box, ShowsCharactersAndEscapes) {
+TEST(EditText, ShowsCharactersAndEscapes) {
   for (const ShowCase& c : kShowCases) {
-    EXPECT_EQ(Cp932ToDisplay(c.bytes), c.shown) << c.name;
+    EXPECT_EQ(ToEditText(c.bytes), c.shown) << c.name;
   }
 }
 
@@ -75,9 +77,9 @@ const ReadCase kReadCases[] = {
     {"a character CP932 lacks", L"é", "?"},
 };
 
-TEST(Cp932Box, ReadsEveryLineBreakAsALineFeed) {
+TEST(EditText, ReadsEveryLineBreakAsALineFeed) {
   for (const ReadCase& c : kReadCases) {
-    EXPECT_EQ(Hex(Cp932FromDisplay(c.shown)), Hex(c.bytes)) << c.name;
+    EXPECT_EQ(Hex(FromEditText(c.shown)), Hex(c.bytes)) << c.name;
   }
 }
 

@@ -5,12 +5,11 @@
 
 #include <exception>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "AxisPlacement.h"
-#include "Cp932Box.h"
+#include "EditText.h"
 #include "DroppedFile.h"
 #include "RestoreText.h"
 #include "WideText.h"
@@ -47,15 +46,17 @@ const ControlLayout kControls[] = {
      kChild | WS_VSCROLL | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
      L"", {0, 0, 306, 161}, kLeft | kTop | kRight | kBottom, nullptr},
     {kButton1, WC_BUTTONW, kChild | BS_PUSHBUTTON, L"OK", {106, 165, 165, 190}, kRight | kBottom,
-     L"箱の文字列を復元し、結果で置き換えます (Ctrl+Z で元に戻せます)"},
+     L"ボックスの文字化けした文字を日本語に戻し、結果でボックスの中身を置き換えます。\n"
+     L"Ctrl+Z で元に戻せます。"},
     {kButton2, WC_BUTTONW, kChild | BS_PUSHBUTTON, L"終了", {250, 165, 309, 190},
-     kRight | kBottom, L"プログラムを終了します (Ctrl+Q)"},
+     kRight | kBottom, L"プログラムを終了します (Ctrl+Q)。"},
     {kCheckBox1, WC_BUTTONW, kChild | BS_AUTOCHECKBOX, L"半角排他モード", {0, 170, 97, 187},
      kLeft | kBottom,
-     L"オン: MIME のエンコード語 (=?ISO-2022-JP?B?…?=) や、ESC が消えたり「^[」になったりした"
-     L" JIS のテキストに。\nオフ: 改行で 2 バイト文字が分断された Shift_JIS のテキストに。"},
+     L"チェックを入れる: MIME でエンコードされたままのヘッダー (=?ISO-2022-JP?B?…?=) や、\n"
+     L"ESC が消えたり「^[」と表示されたりした JIS テキストを直すとき。\n"
+     L"チェックを外す: 改行で分断された Shift_JIS テキストを直すとき。"},
     {kButton3, WC_BUTTONW, kChild | BS_PUSHBUTTON, L"クリア", {178, 165, 237, 190},
-     kRight | kBottom, L"箱を空にします (Ctrl+Z で元に戻せます)"},
+     kRight | kBottom, L"ボックスを空にします。Ctrl+Z で元に戻せます。"},
 };
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
@@ -186,11 +187,11 @@ std::string TForm1::MemoText() const {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(Memo1)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(Memo1, text.data(),
                                                       static_cast<int>(text.size()))));
-  return Cp932FromDisplay(text);
+  return FromEditText(text);
 }
 
 void TForm1::SetMemoText(std::string_view bytes) {
-  const std::wstring text = Cp932ToDisplay(bytes);
+  const std::wstring text = ToEditText(bytes);
   SendMessageW(Memo1, EM_SETSEL, 0, -1);
   SendMessageW(Memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
   SendMessageW(Memo1, EM_SETSEL, 0, 0);
@@ -216,13 +217,28 @@ void TForm1::WMDropFiles(HDROP drop) {
   DragFinish(drop);
   if (path.empty()) return;
   try {
-    const std::optional<std::string> text = ReadDroppedFile(std::filesystem::path(path));
-    if (text) SetMemoText(*text);
+    const DroppedFile file = ReadDroppedFile(std::filesystem::path(path));
+    switch (file.status) {
+      case DroppedFile::Status::Loaded:
+        SetMemoText(file.text);
+        break;
+      case DroppedFile::Status::CannotOpen:
+        break;
+      case DroppedFile::Status::TooLarge:
+        ShowTooLarge(std::filesystem::path(path).filename().wstring());
+        break;
+    }
   } catch (...) {
     // Whatever failed once the path was taken, the box is left empty rather
     // than holding part of a file.
     SetMemoText({});
   }
+}
+
+void TForm1::ShowTooLarge(const std::wstring& name) {
+  const std::wstring text = L"「" + name + L"」は大きすぎるため読み込めません。読み込めるファイルは " +
+                            std::to_wstring(MaxDroppedFileBytes / (1024 * 1024)) + L" MB までです。";
+  MessageBoxW(handle_, text.c_str(), ApplicationTitle, MB_OK | MB_ICONWARNING);
 }
 
 void TForm1::Command(int control) {

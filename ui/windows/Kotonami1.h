@@ -56,6 +56,8 @@ class TForm1 {
   void CreateControls();
   void UseDpi(UINT dpi);
   void PlaceControls(int clientWidth, int clientHeight);
+  // Says, in an error box, that the dropped file `name` is past the limit.
+  void ShowTooLarge(const std::wstring& name);
   int Scaled(int pixelsAt96Dpi) const;
 
   HWND handle_ = nullptr;
