@@ -1,5 +1,6 @@
 // The Linux side of the filter's input and output.
 #include "FileIo.h"
+#include "InputReading.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -17,19 +18,6 @@
 
 namespace kotonami::cli {
 
-// Hands pages to an Input, which releases them.
-class InputPages {
- public:
-  static Input Keep(char* pages, std::size_t pagesLength, std::size_t start, std::size_t length) {
-    Input input;
-    input.pages_ = pages;
-    input.pagesLength_ = pagesLength;
-    input.start_ = start;
-    input.length_ = length;
-    return input;
-  }
-};
-
 namespace {
 
 constexpr std::size_t kFirstChunk = 64 * 1024;
@@ -46,26 +34,11 @@ constexpr std::size_t kEnteredAtOnce = 4 << 20;
 // Read pages this large ask for transparent huge pages: fewer faults.
 constexpr std::size_t kHugePagesFrom = 4 << 20;
 
-// Where the bytes after a NUL are read to, to be dropped.
-constexpr std::size_t kSpillSize = 1 << 20;
-
 std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
 
 std::size_t RoundUpToPages(std::size_t bytes) {
   const std::size_t page = PageSize();
   return (bytes + page - 1) / page * page;
-}
-
-Input Failed(int error) {
-  Input input;
-  input.error = error;
-  return input;
-}
-
-Input TooLong() {
-  Input input;
-  input.tooLong = true;
-  return input;
 }
 
 // Anonymous pages that grow by moving their page tables (mremap), never
@@ -126,42 +99,16 @@ std::size_t InitialCapacity(int fd, std::uint64_t maxInput) {
   return kFirstChunk;
 }
 
-// How much one read may ask for: at most one byte past the limit, the byte
-// that tells it was passed.
-std::size_t ReadBudget(std::uint64_t maxInput, std::uint64_t total, std::size_t room) {
-  const std::uint64_t left = maxInput - total;  // total has not passed maxInput
-  return left >= room ? room : static_cast<std::size_t>(left) + 1;
-}
-
 // Reads fd to its end, keeping the bytes up to and including the first NUL
 // (or all of them, for TextEnd::InputEnd).
 Input ReadAll(int fd, std::uint64_t maxInput, TextEnd end) {
   GrowingPages pages(InitialCapacity(fd, maxInput));
-  std::unique_ptr<char[]> spill;
-  std::size_t kept = 0;
-  bool ended = false;  // the NUL is kept: what follows is dropped
-  std::uint64_t total = 0;
-  for (;;) {
-    if (!ended && kept == pages.capacity()) pages.Grow();
-    if (ended && !spill) spill = std::make_unique_for_overwrite<char[]>(kSpillSize);
-    char* target = ended ? spill.get() : pages.data() + kept;
-    const std::size_t room = ended ? kSpillSize : pages.capacity() - kept;
-    const ssize_t n = read(fd, target, ReadBudget(maxInput, total, room));
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Failed(errno);
+  return ReadKeepingText(pages, maxInput, end, [fd](char* to, std::size_t count) {
+    for (;;) {
+      const ssize_t n = read(fd, to, count);
+      if (n >= 0 || errno != EINTR) return n;
     }
-    total += static_cast<std::size_t>(n);
-    if (total > maxInput) return TooLong();
-    if (ended) continue;
-    const void* nul =
-        end == TextEnd::FirstNul ? std::memchr(target, 0, static_cast<std::size_t>(n)) : nullptr;
-    ended = nul != nullptr;
-    kept += ended ? static_cast<std::size_t>(static_cast<const char*>(nul) - target) + 1
-                  : static_cast<std::size_t>(n);
-  }
-  return pages.Release(kept);
+  });
 }
 
 // Enters the mapped pages that hold `bytes` at once; where the kernel cannot
@@ -234,30 +181,7 @@ void OnShrunkInput(int) {
 
 }  // namespace
 
-Input::Input(Input&& other) noexcept
-    : error(other.error),
-      tooLong(other.tooLong),
-      pages_(std::exchange(other.pages_, nullptr)),
-      pagesLength_(std::exchange(other.pagesLength_, 0)),
-      start_(std::exchange(other.start_, 0)),
-      length_(std::exchange(other.length_, 0)) {}
-
-Input& Input::operator=(Input&& other) noexcept {
-  if (this != &other) {
-    if (pages_ != nullptr) munmap(pages_, pagesLength_);
-    error = other.error;
-    tooLong = other.tooLong;
-    pages_ = std::exchange(other.pages_, nullptr);
-    pagesLength_ = std::exchange(other.pagesLength_, 0);
-    start_ = std::exchange(other.start_, 0);
-    length_ = std::exchange(other.length_, 0);
-  }
-  return *this;
-}
-
-Input::~Input() {
-  if (pages_ != nullptr) munmap(pages_, pagesLength_);
-}
+void Input::ReleasePages(char* pages, std::size_t length) { munmap(pages, length); }
 
 Input ReadInput(const std::string& file, std::uint64_t maxInput, TextEnd end) {
   if (file == "-") return MapOrRead(STDIN_FILENO, maxInput, end);
@@ -265,6 +189,8 @@ Input ReadInput(const std::string& file, std::uint64_t maxInput, TextEnd end) {
   if (fd.fd < 0) return Failed(errno);
   return MapOrRead(fd.fd, maxInput, end);  // a mapping stays valid without the descriptor
 }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 void PrepareProcess(const char* message, int exitCode) {
   // A closed pipe must show as a failed write, not end the program silently.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kotonami::cli {
 
@@ -31,6 +32,9 @@ class Input {
 
  private:
   friend class InputPages;
+  // Gives the pages back to the system, each system its own way.
+  static void ReleasePages(char* pages, std::size_t length);
+
   char* pages_ = nullptr;
   std::size_t pagesLength_ = 0;
   std::size_t start_ = 0;
@@ -48,6 +52,10 @@ enum class TextEnd { FirstNul, InputEnd };
 // kept too. Throws std::bad_alloc when memory runs out.
 Input ReadInput(const std::string& file, std::uint64_t maxInput,
                 TextEnd end = TextEnd::FirstNul);
+
+// The program's arguments as UTF-8 (or as the system passed them, where its
+// file names are bytes), the program's name first.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // Sets the process up for the filter: a closed pipe on the output shows as
 // a failed write instead of ending the process, and a mapped input file
