@@ -8,10 +8,11 @@
 
 namespace kotonami::cli {
 
-// Converts with the system's iconv. Each byte that does not start a CP932
-// character (0x80, 0xA0, 0xFD-0xFF, a lead byte without a fitting trail byte,
-// also at the end) becomes U+FFFD, and conversion goes on at the next byte:
-// no byte is dropped unseen. Throws std::system_error if iconv lacks CP932.
+// Converts with the system's iconv, or on Windows its code page 932. Each
+// byte that does not start a CP932 character (0x80, 0xA0, 0xFD-0xFF, a lead
+// byte without a fitting trail byte, also at the end) becomes U+FFFD, and
+// conversion goes on at the next byte: no byte is dropped unseen. Throws
+// std::system_error if the system lacks CP932.
 std::string Cp932ToUtf8(std::string_view cp932);
 
 // The same, handed to `sink` a chunk of up to 64 KB at a time, so that a

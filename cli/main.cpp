@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "CommandLine.h"
 #include "Cp932ToUtf8.h"
-#include "Explain.h"
 #include "FileIo.h"
 #include "Quoting.h"
-#include "Repair.h"
+#include "RepairOutput.h"
 #include "RestoreText.h"
 
 namespace {
@@ -80,17 +80,6 @@ int WriteUtf8Output(std::string_view cp932) {
   return FinishOutput(error);
 }
 
-// The whole text in UTF-8, repaired in place; with --explain, a line on
-// standard error for every stretch repaired or left alone.
-std::string Repair(const Options& options, std::string_view input) {
-  kotonami::repair::Repaired repaired = kotonami::repair::RepairText(input);
-  if (options.explain) {
-    const std::string report = Explain(InputName(options.file), input, repaired.notes);
-    std::fputs(report.c_str(), stderr);
-  }
-  return std::move(repaired.text);
-}
-
 int Restore(const Options& options) {
   std::string result;
   {
@@ -105,7 +94,9 @@ int Restore(const Options& options) {
                FormatSize(options.maxInput) + " bytes set by --max-input");
       return kExitBadUse;
     }
-    if (options.repair) return WriteOutput(Repair(options, input.bytes()));
+    if (options.repair) {
+      return WriteOutput(RepairOutput(input.bytes(), InputName(options.file), options.explain));
+    }
     kotonami::MeasuredRestore restored =
         kotonami::RestoreTextMeasured(input.bytes(), options.HalfWidthExclusive);
     WarnOfNul(restored.textLength, input.bytes().size());
@@ -120,7 +111,12 @@ int Restore(const Options& options) {
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");  // which bytes of a file name print as they are
   PrepareProcess("kotonami-cli: the input file shrank while it was read\n", kExitBadUse);
-  const Options options = ParseCommandLine(argc, argv);
+  std::vector<std::string> arguments = ProgramArguments(argc, argv);
+  std::vector<char*> argumentPointers;
+  for (std::string& argument : arguments) argumentPointers.push_back(argument.data());
+  argumentPointers.push_back(nullptr);
+  const Options options =
+      ParseCommandLine(static_cast<int>(arguments.size()), argumentPointers.data());
   switch (options.command) {
     case Command::Help:
       return WriteOutput(Usage());

@@ -41,4 +41,9 @@ Outcome RunCliOnFd(const std::vector<std::string>& args, int fd);
 
 using testing::Hex;
 
+// A Subject line whose encoded word holds ESC $B "$H$$$&" ESC (B: という.
+inline const std::string kHeader = "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=";
+inline const std::string kToiuSjis = "\x82\xC6\x82\xA2\x82\xA4";
+inline const std::string kToiuUtf8 = "\xE3\x81\xA8\xE3\x81\x84\xE3\x81\x86";
+
 }  // namespace kotonami::cli_test

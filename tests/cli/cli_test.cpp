@@ -22,10 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-// A Subject line whose encoded word holds ESC $B "$H$$$&" ESC (B: という.
-const std::string kHeader = "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=";
-const std::string kToiuSjis = "\x82\xC6\x82\xA2\x82\xA4";
-const std::string kToiuUtf8 = "\xE3\x81\xA8\xE3\x81\x84\xE3\x81\x86";
 const std::string kReplacementUtf8 = "\xEF\xBF\xBD";  // U+FFFD
 const std::string kNothingRestored =
     "kotonami-cli: nothing restored: tick -x for MIME/JIS text, leave it off for Shift_JIS\n";
