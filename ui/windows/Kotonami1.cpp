@@ -236,8 +236,9 @@ void TForm1::WMDropFiles(HDROP drop) {
 }
 
 void TForm1::ShowTooLarge(const std::wstring& name) {
-  const std::wstring text = L"「" + name + L"」は大きすぎるため読み込めません。読み込めるファイルは " +
-                            std::to_wstring(MaxDroppedFileBytes / (1024 * 1024)) + L" MB までです。";
+  const std::wstring megabytes = std::to_wstring(MaxDroppedFileBytes / (1024 * 1024));
+  const std::wstring text = L"「" + name + L"」は大きすぎるため読み込めません。" +
+                            L"読み込めるファイルは " + megabytes + L" MB までです。";
   MessageBoxW(handle_, text.c_str(), ApplicationTitle, MB_OK | MB_ICONWARNING);
 }
 
