@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
+#include <utility>
 
 namespace kotonami {
 
@@ -16,12 +17,15 @@ class ReadableFile {
   // when it cannot be opened so.
   static std::optional<ReadableFile> Open(const std::filesystem::path& path);
 
+  ReadableFile(ReadableFile&& other) noexcept
+      : handle_(std::exchange(other.handle_, kNoHandle)), sizeHint_(other.sizeHint_) {}
+  ReadableFile& operator=(ReadableFile&&) = delete;
+  ~ReadableFile() {
+    if (handle_ != kNoHandle) Close(handle_);
+  }
+
   // The size of a regular file, 0 where it has none.
   std::size_t SizeHint() const { return sizeHint_; }
-
-  ReadableFile(ReadableFile&&) noexcept;
-  ReadableFile& operator=(ReadableFile&&) noexcept;
-  ~ReadableFile();  // closes the file
 
   // Reads up to `count` bytes into `block`, waiting for a FIFO's data; 0 at
   // the end of the file and also on a read error, which ends the text with
@@ -29,9 +33,13 @@ class ReadableFile {
   std::size_t Read(char* block, std::size_t count);
 
  private:
-  struct Handle;
-  ReadableFile(std::unique_ptr<Handle> handle, std::size_t sizeHint);
-  std::unique_ptr<Handle> handle_;
+  using Handle = std::intptr_t;  // a file descriptor, or a Windows HANDLE
+  static constexpr Handle kNoHandle = -1;  // also INVALID_HANDLE_VALUE
+
+  ReadableFile(Handle handle, std::size_t sizeHint) : handle_(handle), sizeHint_(sizeHint) {}
+  static void Close(Handle handle);
+
+  Handle handle_;
   std::size_t sizeHint_;
 };
 
