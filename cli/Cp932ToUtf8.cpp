@@ -28,13 +28,6 @@ Converter OpenCp932ToUtf8() {
 
 }  // namespace
 
-std::string Cp932ToUtf8(std::string_view cp932) {
-  std::string utf8;
-  utf8.reserve(cp932.size() + cp932.size() / 2);  // two bytes become three
-  Cp932ToUtf8(cp932, [&utf8](std::string_view chunk) { utf8 += chunk; });
-  return utf8;
-}
-
 void Cp932ToUtf8(std::string_view cp932, const std::function<void(std::string_view)>& sink) {
   const Converter converter = OpenCp932ToUtf8();
   std::array<char, 64 * 1024> chunk;

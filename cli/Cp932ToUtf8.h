@@ -12,11 +12,17 @@ namespace kotonami::cli {
 // byte that does not start a CP932 character (0x80, 0xA0, 0xFD-0xFF, a lead
 // byte without a fitting trail byte, also at the end) becomes U+FFFD, and
 // conversion goes on at the next byte: no byte is dropped unseen. Throws
-// std::system_error if the system lacks CP932.
-std::string Cp932ToUtf8(std::string_view cp932);
-
-// The same, handed to `sink` a chunk of up to 64 KB at a time, so that a
-// long text is written out without a whole UTF-8 copy of it in memory.
+// std::system_error if the system lacks CP932. The UTF-8 is handed to `sink`
+// a chunk of up to 64 KB at a time, so that a long text is written out
+// without a whole UTF-8 copy of it in memory.
 void Cp932ToUtf8(std::string_view cp932, const std::function<void(std::string_view)>& sink);
+
+// The same, as one string.
+inline std::string Cp932ToUtf8(std::string_view cp932) {
+  std::string utf8;
+  utf8.reserve(cp932.size() + cp932.size() / 2);  // two bytes become three
+  Cp932ToUtf8(cp932, [&utf8](std::string_view chunk) { utf8 += chunk; });
+  return utf8;
+}
 
 }  // namespace kotonami::cli

@@ -48,13 +48,6 @@ std::size_t AppendOneCharacter(std::string_view bytes, std::size_t at, std::wstr
 
 }  // namespace
 
-std::string Cp932ToUtf8(std::string_view cp932) {
-  std::string utf8;
-  utf8.reserve(cp932.size() + cp932.size() / 2);  // two bytes become three
-  Cp932ToUtf8(cp932, [&utf8](std::string_view chunk) { utf8 += chunk; });
-  return utf8;
-}
-
 // A chunk at a time where all of it decodes, one character at a time where
 // some byte does not. Windows reads 0x80 as the control code U+0080, which
 // no text means: it becomes U+FFFD, as with iconv.
