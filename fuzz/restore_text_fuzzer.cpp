@@ -1,7 +1,8 @@
 // Feeds any bytes to RestoreText, in both modes, checks what holds of every
 // result, and compares it with the plain byte-at-a-time reference engine in
-// every processor form this machine runs. The first byte chooses the mode;
-// the rest is the text.
+// every processor form this machine runs, and with the result handed over in
+// blocks. The first byte chooses the mode (its low bit) and the block size
+// (the rest of it); the rest is the text.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (kotonami::reference::RestoreText(text, halfWidthExclusive) != result) {
     Fail("differs from the reference engine", text, halfWidthExclusive);
   }
+  // In blocks of 1 to 128 bytes, the result ends on every kind of boundary.
+  const std::size_t blockSize = (data[0] >> 1) + 1;
+  std::string streamed;
+  const std::size_t textLength = kotonami::RestoreTextStreamed(
+      text, halfWidthExclusive, [&streamed](std::string_view block) { streamed += block; },
+      blockSize);
+  if (streamed != result) Fail("differs when handed over in blocks", text, halfWidthExclusive);
+  if (textLength != length) Fail("streamed text length differs", text, halfWidthExclusive);
   for (const kotonami::forms::Form* form : kotonami::forms::Available()) {
     const kotonami::testing::ForcedForm use(*form);
     if (kotonami::RestoreText(text, halfWidthExclusive) != result) {

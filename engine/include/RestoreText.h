@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,17 @@ struct MeasuredRestore {
   std::size_t textLength;
 };
 MeasuredRestore RestoreTextMeasured(std::string_view text, bool HalfWidthExclusive);
+
+// The block size of RestoreTextStreamed: small enough to stay in cache.
+inline constexpr std::size_t kStreamBlockSize = 32 * 1024;
+
+// RestoreText's result handed to `sink` a block at a time, so that no buffer
+// the size of the result is held: each block is `blockSize` bytes rounded
+// down to whole pairs (at least one), the last one shorter. The blocks
+// joined are RestoreText's result, byte for byte; an empty result gives no
+// block. Returns the length of the text read, as RestoreTextMeasured does.
+std::size_t RestoreTextStreamed(std::string_view text, bool HalfWidthExclusive,
+                                const std::function<void(std::string_view)>& sink,
+                                std::size_t blockSize = kStreamBlockSize);
 
 }  // namespace kotonami

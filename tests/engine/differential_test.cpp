@@ -144,6 +144,44 @@ TEST(Differential, AlignPairsAndWriteShiftJis) {
   });
 }
 
+// RestoreTextStreamed's blocks joined, each checked for its size: whole
+// pairs of at most `blockSize` bytes (at least one pair), except that the
+// last may hold one byte less.
+struct StreamedRestore {
+  std::string result;
+  std::size_t textLength;
+};
+StreamedRestore RestoreStreamed(std::string_view text, bool halfWidthExclusive,
+                                std::size_t blockSize) {
+  const std::size_t most = std::max<std::size_t>(2, blockSize - blockSize % 2);
+  StreamedRestore streamed{};
+  bool ended = false;
+  streamed.textLength = RestoreTextStreamed(
+      text, halfWidthExclusive,
+      [&](std::string_view block) {
+        EXPECT_FALSE(ended) << "a block after a short one, block size " << blockSize;
+        EXPECT_GE(block.size(), 1u);
+        EXPECT_LE(block.size(), most) << "block size " << blockSize;
+        ended = block.size() < most;
+        streamed.result += block;
+      },
+      blockSize);
+  return streamed;
+}
+
+// The block sizes the checks on short texts stream with: blocks of a pair
+// or two end on every pair of the result, the odd sizes round down, and 64
+// bytes hold a short result whole or end it in its middle.
+constexpr std::size_t kTinyBlockSizes[] = {1, 2, 3, 4, 6, 64};
+
+void CheckStreamed(std::string_view text, bool halfWidthExclusive, const std::string& want,
+                   std::size_t blockSize) {
+  const StreamedRestore streamed = RestoreStreamed(text, halfWidthExclusive, blockSize);
+  ASSERT_EQ(Hex(streamed.result), Hex(want))
+      << "block size " << blockSize << ", " << halfWidthExclusive << " in " << Hex(text);
+  ASSERT_EQ(streamed.textLength, std::min(text.find('\0'), text.size())) << Hex(text);
+}
+
 void CheckRestoreText(std::string_view text) {
   for (bool halfWidthExclusive : {true, false}) {
     const std::string got = RestoreText(text, halfWidthExclusive);
@@ -155,6 +193,10 @@ void CheckRestoreText(std::string_view text) {
     const MeasuredRestore measured = RestoreTextMeasured(text, halfWidthExclusive);
     ASSERT_EQ(measured.result, got) << Hex(text);
     ASSERT_EQ(measured.textLength, std::min(text.find('\0'), text.size())) << Hex(text);
+    // And so does the one that hands it over in blocks, at every size.
+    for (std::size_t blockSize : kTinyBlockSizes) {
+      CheckStreamed(text, halfWidthExclusive, got, blockSize);
+    }
   }
 }
 
@@ -305,8 +347,11 @@ TEST(Differential, LongTexts) {
         for (bool halfWidthExclusive : {true, false}) {
           SCOPED_TRACE(std::string(kind) + "text " + std::to_string(t) +
                        (halfWidthExclusive ? " (half-width exclusive)" : ""));
-          ASSERT_EQ(RestoreText(text, halfWidthExclusive),
-                    reference::RestoreText(text, halfWidthExclusive));
+          const std::string restored = RestoreText(text, halfWidthExclusive);
+          ASSERT_EQ(restored, reference::RestoreText(text, halfWidthExclusive));
+          for (std::size_t blockSize : {std::size_t{2}, std::size_t{4095}, kStreamBlockSize}) {
+            CheckStreamed(text, halfWidthExclusive, restored, blockSize);
+          }
           std::vector<std::uint8_t> want(text.size() + 2), got(text.size() + 2);
           const std::size_t n =
               reference::ExtractJisBytes(U8(text), text.size(), halfWidthExclusive, want.data());
