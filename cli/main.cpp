@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
@@ -43,8 +44,8 @@ void WarnOfNul(std::size_t textLength, std::size_t inputLength) {
 }
 
 // An empty result from a text is mostly the wrong mode for it.
-void NoteNothingRestored(std::size_t textLength, const std::string& result) {
-  if (textLength == 0 || !result.empty()) return;
+void NoteNothingRestored(std::size_t textLength, std::size_t resultLength) {
+  if (textLength == 0 || resultLength != 0) return;
   Complain("nothing restored: tick -x for MIME/JIS text, leave it off for Shift_JIS");
 }
 
@@ -80,8 +81,22 @@ int WriteUtf8Output(std::string_view cp932) {
   return FinishOutput(error);
 }
 
+// Writes the result as the engine hands it over, a block at a time, so that
+// no copy of it the size of the text is held. The first write that fails
+// ends the writing; the restore still runs to its end.
+struct ShiftJisWriter {
+  int error = 0;
+  std::size_t written = 0;
+  void operator()(std::string_view block) {
+    written += block.size();
+    if (error == 0) error = WriteAll(kStandardOutput, block);
+  }
+};
+
 int Restore(const Options& options) {
+  const bool utf8 = WritesUtf8(options.encoding);
   std::string result;
+  ShiftJisWriter writer;
   {
     const Input input = ReadInput(options.file, options.maxInput,
                                   options.repair ? TextEnd::InputEnd : TextEnd::FirstNul);
@@ -97,13 +112,22 @@ int Restore(const Options& options) {
     if (options.repair) {
       return WriteOutput(RepairOutput(input.bytes(), InputName(options.file), options.explain));
     }
-    kotonami::MeasuredRestore restored =
-        kotonami::RestoreTextMeasured(input.bytes(), options.HalfWidthExclusive);
-    WarnOfNul(restored.textLength, input.bytes().size());
-    NoteNothingRestored(restored.textLength, restored.result);
-    result = std::move(restored.result);
-  }  // the input is released before the output is written
-  return WritesUtf8(options.encoding) ? WriteUtf8Output(result) : WriteOutput(result);
+    // The UTF-8 conversion takes the result whole: a character may straddle
+    // two blocks.
+    std::size_t textLength = 0;
+    if (utf8) {
+      kotonami::MeasuredRestore restored =
+          kotonami::RestoreTextMeasured(input.bytes(), options.HalfWidthExclusive);
+      textLength = restored.textLength;
+      result = std::move(restored.result);
+    } else {
+      textLength = kotonami::RestoreTextStreamed(input.bytes(), options.HalfWidthExclusive,
+                                                 std::ref(writer));
+    }
+    WarnOfNul(textLength, input.bytes().size());
+    NoteNothingRestored(textLength, utf8 ? result.size() : writer.written);
+  }  // the input is released before the UTF-8 output is written
+  return utf8 ? WriteUtf8Output(result) : FinishOutput(writer.error);
 }
 
 }  // namespace
