@@ -29,12 +29,17 @@ Converter OpenCp932ToUtf8() {
 }  // namespace
 
 void Cp932ToUtf8(std::string_view cp932, const std::function<void(std::string_view)>& sink) {
+  Cp932ToUtf8Part(cp932, false, sink);
+}
+
+std::size_t Cp932ToUtf8Part(std::string_view cp932, bool more,
+                            const std::function<void(std::string_view)>& sink) {
   const Converter converter = OpenCp932ToUtf8();
   std::array<char, 64 * 1024> chunk;
   char* out = chunk.data();
   std::size_t outLeft = chunk.size();
   const auto flush = [&] {
-    sink({chunk.data(), static_cast<std::size_t>(out - chunk.data())});
+    if (out != chunk.data()) sink({chunk.data(), static_cast<std::size_t>(out - chunk.data())});
     out = chunk.data();
     outLeft = chunk.size();
   };
@@ -45,9 +50,12 @@ void Cp932ToUtf8(std::string_view cp932, const std::function<void(std::string_vi
   while (inLeft > 0) {
     const std::size_t done = iconv(converter.get(), &in, &inLeft, &out, &outLeft);
     const int error = (done == static_cast<std::size_t>(-1)) ? errno : 0;
-    // EILSEQ: no CP932 character starts here. EINVAL: the text ends inside a
-    // character, which can only be a lone lead byte. Either way one byte is
-    // replaced and the rest converted. E2BIG: the chunk is full.
+    // EINVAL: the text ends inside a character, which can only be a lone
+    // lead byte; its trail byte may be in the part that follows.
+    if (error == EINVAL && more) break;
+    // EILSEQ: no CP932 character starts here. EINVAL at the end of the text:
+    // a lone lead byte. Either way one byte is replaced and the rest
+    // converted. E2BIG: the chunk is full.
     if (error == EILSEQ || error == EINVAL) {
       if (outLeft < kReplacement.size()) flush();
       out = std::copy(kReplacement.begin(), kReplacement.end(), out);
@@ -61,6 +69,7 @@ void Cp932ToUtf8(std::string_view cp932, const std::function<void(std::string_vi
     }
   }
   flush();
+  return cp932.size() - inLeft;
 }
 
 }  // namespace kotonami::cli

@@ -2,9 +2,11 @@
 // result in a terminal.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kotonami::cli {
 
@@ -16,6 +18,27 @@ namespace kotonami::cli {
 // a chunk of up to 64 KB at a time, so that a long text is written out
 // without a whole UTF-8 copy of it in memory.
 void Cp932ToUtf8(std::string_view cp932, const std::function<void(std::string_view)>& sink);
+
+// Converts the characters of `cp932` as Cp932ToUtf8 does, except that with
+// `more` (more of the text follows) a lead byte that ends it is left
+// unconverted, since its trail byte may come next. Returns the bytes taken.
+std::size_t Cp932ToUtf8Part(std::string_view cp932, bool more,
+                            const std::function<void(std::string_view)>& sink);
+
+// A text handed over in parts, converted as Cp932ToUtf8 converts the parts
+// joined: a lead byte that ends a part waits for the next part.
+class Cp932ToUtf8Parts {
+ public:
+  explicit Cp932ToUtf8Parts(std::function<void(std::string_view)> sink)
+      : sink_(std::move(sink)) {}
+  void Convert(std::string_view part);
+  // The end of the text: a lead byte still waiting becomes U+FFFD.
+  void Finish();
+
+ private:
+  std::function<void(std::string_view)> sink_;
+  std::string waiting_;  // a lead byte, or nothing
+};
 
 // The same, as one string.
 inline std::string Cp932ToUtf8(std::string_view cp932) {

@@ -52,18 +52,31 @@ std::size_t AppendOneCharacter(std::string_view bytes, std::size_t at, std::wstr
 // some byte does not. Windows reads 0x80 as the control code U+0080, which
 // no text means: it becomes U+FFFD, as with iconv.
 void Cp932ToUtf8(std::string_view cp932, const std::function<void(std::string_view)>& sink) {
+  Cp932ToUtf8Part(cp932, false, sink);
+}
+
+std::size_t Cp932ToUtf8Part(std::string_view cp932, bool more,
+                            const std::function<void(std::string_view)>& sink) {
+  // With more to come, a lead byte that starts the last character waits.
+  const auto waits = [&](std::size_t at) {
+    return more && at + 1 == cp932.size() && IsLeadByte(static_cast<unsigned char>(cp932[at]));
+  };
   std::wstring text;
-  for (std::size_t at = 0; at < cp932.size();) {
+  std::size_t at = 0;
+  while (at < cp932.size() && !waits(at)) {
     const std::size_t end = ChunkEnd(cp932, at);
     text.clear();
+    // A lone lead byte at the end never decodes: it is taken, or left to
+    // wait, one character at a time.
     if (AppendDecoded(cp932.substr(at, end - at), text)) {
       at = end;
     } else {
-      while (at < end) at += AppendOneCharacter(cp932, at, text);
+      while (at < end && !waits(at)) at += AppendOneCharacter(cp932, at, text);
     }
     std::replace(text.begin(), text.end(), L'\x80', kReplacement);
     if (!text.empty()) sink(windows::Narrow(text));
   }
+  return at;
 }
 
 }  // namespace kotonami::cli

@@ -3,6 +3,8 @@
 #include "Cp932ToUtf8.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,36 @@ const Case kCases[] = {
 TEST(Cp932ToUtf8, Cases) {
   for (const Case& c : kCases) {
     EXPECT_EQ(Hex(Cp932ToUtf8(c.in)), Hex(c.want)) << c.name << ", input " << Hex(c.in);
+  }
+}
+
+// The parts of a text, converted one after another.
+std::string InParts(const std::vector<std::string_view>& parts) {
+  std::string utf8;
+  Cp932ToUtf8Parts converter([&utf8](std::string_view chunk) { utf8 += chunk; });
+  for (std::string_view part : parts) converter.Convert(part);
+  converter.Finish();
+  return utf8;
+}
+
+// A text cut anywhere, also between a lead byte and its trail byte or after
+// a lead byte that has none, and a byte at a time, reads as the whole text.
+TEST(Cp932ToUtf8, PartsReadAsTheWhole) {
+  const std::string texts[] = {
+      "\x82\xC6\x82\xA2\x82\xA4", "\x81\x20", "\x85\x40\x81", "\x82\xA0\x81",
+      "\x85\x81\x82\x40", "\x81\x81\x81\x81\x81", "\x82\xA0\xFF\x80\x82\xA2\xA1",
+      "\x81", "\x81\x81\x81",
+  };
+  for (const std::string& text : texts) {
+    const std::string whole = Cp932ToUtf8(text);
+    const std::string_view view(text);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      EXPECT_EQ(Hex(InParts({view.substr(0, cut), view.substr(cut)})), Hex(whole))
+          << "cut at " << cut << " of " << Hex(text);
+    }
+    std::vector<std::string_view> bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) bytes.push_back(view.substr(at, 1));
+    EXPECT_EQ(Hex(InParts(bytes)), Hex(whole)) << "a byte at a time, " << Hex(text);
   }
 }
 
