@@ -5,11 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "CommandLine.h"
@@ -70,64 +68,54 @@ int FinishOutput(int error) {
 // Writes `bytes` as the program's whole output.
 int WriteOutput(std::string_view bytes) { return FinishOutput(WriteAll(kStandardOutput, bytes)); }
 
-// Writes the result in UTF-8 and a line break, each chunk as it is
-// converted: no whole UTF-8 copy of a long result is held.
-int WriteUtf8Output(std::string_view cp932) {
+// The program's output as it is produced; the first write that fails ends
+// the writing, and FinishOutput reports it.
+struct OutputWriter {
   int error = 0;
-  Cp932ToUtf8(cp932, [&error](std::string_view chunk) {
-    if (error == 0) error = WriteAll(kStandardOutput, chunk);
-  });
-  if (error == 0) error = WriteAll(kStandardOutput, "\n");
-  return FinishOutput(error);
-}
-
-// Writes the result as the engine hands it over, a block at a time, so that
-// no copy of it the size of the text is held. The first write that fails
-// ends the writing; the restore still runs to its end.
-struct ShiftJisWriter {
-  int error = 0;
-  std::size_t written = 0;
-  void operator()(std::string_view block) {
-    written += block.size();
-    if (error == 0) error = WriteAll(kStandardOutput, block);
+  void Write(std::string_view bytes) {
+    if (error == 0) error = WriteAll(kStandardOutput, bytes);
   }
 };
 
 int Restore(const Options& options) {
+  const Input input = ReadInput(options.file, options.maxInput,
+                                options.repair ? TextEnd::InputEnd : TextEnd::FirstNul);
+  if (input.error != 0) {
+    Complain(InputName(options.file) + ": " + std::strerror(input.error));
+    return kExitBadUse;
+  }
+  if (input.tooLong) {
+    Complain(InputName(options.file) + ": input exceeds the limit of " +
+             FormatSize(options.maxInput) + " bytes set by --max-input");
+    return kExitBadUse;
+  }
+  if (options.repair) {
+    return WriteOutput(RepairOutput(input.bytes(), InputName(options.file), options.explain));
+  }
+
+  // The result is written a block at a time as the engine converts it, so
+  // that no copy of it the size of the text is held; in UTF-8, each block
+  // converted as it comes, and a line break after the whole.
   const bool utf8 = WritesUtf8(options.encoding);
-  std::string result;
-  ShiftJisWriter writer;
-  {
-    const Input input = ReadInput(options.file, options.maxInput,
-                                  options.repair ? TextEnd::InputEnd : TextEnd::FirstNul);
-    if (input.error != 0) {
-      Complain(InputName(options.file) + ": " + std::strerror(input.error));
-      return kExitBadUse;
-    }
-    if (input.tooLong) {
-      Complain(InputName(options.file) + ": input exceeds the limit of " +
-               FormatSize(options.maxInput) + " bytes set by --max-input");
-      return kExitBadUse;
-    }
-    if (options.repair) {
-      return WriteOutput(RepairOutput(input.bytes(), InputName(options.file), options.explain));
-    }
-    // The UTF-8 conversion takes the result whole: a character may straddle
-    // two blocks.
-    std::size_t textLength = 0;
-    if (utf8) {
-      kotonami::MeasuredRestore restored =
-          kotonami::RestoreTextMeasured(input.bytes(), options.HalfWidthExclusive);
-      textLength = restored.textLength;
-      result = std::move(restored.result);
-    } else {
-      textLength = kotonami::RestoreTextStreamed(input.bytes(), options.HalfWidthExclusive,
-                                                 std::ref(writer));
-    }
-    WarnOfNul(textLength, input.bytes().size());
-    NoteNothingRestored(textLength, utf8 ? result.size() : writer.written);
-  }  // the input is released before the UTF-8 output is written
-  return utf8 ? WriteUtf8Output(result) : FinishOutput(writer.error);
+  OutputWriter output;
+  Cp932ToUtf8Parts utf8Output([&output](std::string_view chunk) { output.Write(chunk); });
+  std::size_t resultLength = 0;
+  const std::size_t textLength = kotonami::RestoreTextStreamed(
+      input.bytes(), options.HalfWidthExclusive, [&](std::string_view block) {
+        resultLength += block.size();
+        if (utf8) {
+          utf8Output.Convert(block);
+        } else {
+          output.Write(block);
+        }
+      });
+  if (utf8) {
+    utf8Output.Finish();
+    output.Write("\n");
+  }
+  WarnOfNul(textLength, input.bytes().size());
+  NoteNothingRestored(textLength, resultLength);
+  return FinishOutput(output.error);
 }
 
 }  // namespace
