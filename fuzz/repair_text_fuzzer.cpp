@@ -1,6 +1,8 @@
 // Feeds any bytes to RepairText and checks what holds of every repair: the
 // text comes back as valid UTF-8, the notes lie inside the input and in
 // order, and printable ASCII without a sign of damage comes back as itself.
+// RepairTextStreamed must give the same text and notes, in blocks of a size
+// the input chooses.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +21,32 @@ namespace {
   std::abort();
 }
 
+// The streamed repair against the whole one, blocks of 1 to 64 bytes.
+void CheckStreamed(std::string_view text, const kotonami::repair::Repaired& whole) {
+  const std::size_t blockSize = text.empty() ? 1 : 1 + static_cast<unsigned char>(text.back()) % 64;
+  std::string joined;
+  std::size_t note = 0;
+  kotonami::repair::RepairTextStreamed(
+      text,
+      [&](std::string_view block) {
+        if (block.empty() || block.size() > blockSize) Fail("streamed block of a wrong size", text);
+        if (joined.size() % blockSize != 0) Fail("streamed block after a short one", text);
+        joined += block;
+      },
+      [&](const kotonami::repair::Note& got) {
+        if (note == whole.notes.size() || got != whole.notes[note]) {
+          Fail("streamed note differs", text);
+        }
+        ++note;
+      },
+      blockSize);
+  if (joined != whole.text) Fail("streamed text differs", text);
+  if (note != whole.notes.size()) Fail("streamed notes missing", text);
+}
+
 void CheckRepair(std::string_view text) {
   const kotonami::repair::Repaired repaired = kotonami::repair::RepairText(text);
+  CheckStreamed(text, repaired);
   static kotonami::testing::Iconv utf8("UTF-16LE", "UTF-8");
   if (!utf8.Convert(repaired.text)) Fail("result is not valid UTF-8", text);
   std::size_t previous = 0;

@@ -122,11 +122,13 @@ JisTable BuildJisTable() {
 
 // EUC-JP codes that glibc does not map (NEC row 13, the IBM rows) read as
 // their JIS codes.
-std::size_t EucJpFallback(const std::uint8_t* at, std::size_t left, std::string& out) {
+std::size_t EucJpFallback(const std::uint8_t* at, std::size_t left, TextOutput& out) {
   if (left < 2 || !IsEucByte(at[0]) || !IsEucByte(at[1])) return 0;
   const char32_t code = JisCharacter(at[0] & 0x7F, at[1] & 0x7F);
   if (code == 0) return 0;
-  AppendCodePoint(code, out);
+  std::string utf8;
+  AppendCodePoint(code, utf8);
+  out.Append(utf8);
   return 2;
 }
 
@@ -209,7 +211,7 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
-void AppendCheckedUtf8(std::string_view text, std::string& out, std::vector<std::size_t>& bad) {
+void AppendCheckedUtf8(std::string_view text, TextOutput& out, const BadByteSink& bad) {
   const std::uint8_t* bytes = Bytes(text);
   std::size_t from = 0;
   for (std::size_t at = SkipAscii(bytes, 0, text.size()); at < text.size();) {
@@ -218,12 +220,12 @@ void AppendCheckedUtf8(std::string_view text, std::string& out, std::vector<std:
       at = SkipAscii(bytes, at + n, text.size());
       continue;
     }
-    out.append(text.substr(from, at - from));
-    out += kReplacement;
-    bad.push_back(at);
+    out.Append(text.substr(from, at - from));
+    out.Append(kReplacement);
+    bad(at);
     from = ++at;
   }
-  out.append(text.substr(from));
+  out.Append(text.substr(from));
 }
 
 std::size_t CountErrors(std::string_view text, Charset charset) {
@@ -263,8 +265,7 @@ std::optional<Converter> Converter::Open(const std::string& charset, Fallback fa
   return Converter(cd, fallback);
 }
 
-void Converter::Append(std::string_view text, std::string& out,
-                       std::vector<std::size_t>& bad) const {
+void Converter::Append(std::string_view text, TextOutput& out, const BadByteSink& bad) const {
   const auto cd = static_cast<iconv_t>(cd_.get());
   iconv(cd, nullptr, nullptr, nullptr, nullptr);  // from the initial state
   // iconv's interface takes a non-const input pointer but never writes through it.
@@ -276,7 +277,7 @@ void Converter::Append(std::string_view text, std::string& out,
     std::size_t toLeft = chunk.size();
     const bool stopped = iconv(cd, &in, &inLeft, &to, &toLeft) == static_cast<std::size_t>(-1);
     const int error = stopped ? errno : 0;
-    out.append(chunk.data(), to);
+    out.Append(std::string_view(chunk.data(), static_cast<std::size_t>(to - chunk.data())));
     if (error == E2BIG || error == 0) continue;
     if (error != EILSEQ && error != EINVAL) {
       throw std::system_error(error, std::generic_category(), "iconv");
@@ -285,8 +286,8 @@ void Converter::Append(std::string_view text, std::string& out,
     const auto* at = reinterpret_cast<const std::uint8_t*>(in);
     std::size_t used = fallback_ ? fallback_(at, inLeft, out) : 0;
     if (used == 0) {
-      out += kReplacement;
-      bad.push_back(static_cast<std::size_t>(in - text.data()));
+      out.Append(kReplacement);
+      bad(static_cast<std::size_t>(in - text.data()));
       used = 1;
     }
     in += used;

@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "TextOutput.h"
 
 namespace kotonami::repair {
 
@@ -27,9 +29,12 @@ std::size_t Utf8CharLength(const std::uint8_t* at, std::size_t left);
 
 bool IsValidUtf8(std::string_view text);
 
+// Told the offset of each byte that starts no character, in increasing order.
+using BadByteSink = std::function<void(std::size_t offset)>;
+
 // Appends `text` as UTF-8: valid characters as they are, each byte that
-// starts none as U+FFFD, its offset in `text` added to `bad`.
-void AppendCheckedUtf8(std::string_view text, std::string& out, std::vector<std::size_t>& bad);
+// starts none as U+FFFD, its offset in `text` told to `bad`.
+void AppendCheckedUtf8(std::string_view text, TextOutput& out, const BadByteSink& bad);
 
 // How many bytes of `text` start no character of `charset`. For CP932 a line
 // break between a lead byte and its trail byte is no error: it is repaired.
@@ -50,14 +55,15 @@ class Converter {
  public:
   // Where no character of the charset starts, a fallback may convert some
   // bytes itself and return how many; 0 leaves them to U+FFFD.
-  using Fallback = std::size_t (*)(const std::uint8_t* at, std::size_t left, std::string& out);
+  using Fallback = std::size_t (*)(const std::uint8_t* at, std::size_t left, TextOutput& out);
 
   // nullopt when iconv knows no charset of that name.
   static std::optional<Converter> Open(const std::string& charset, Fallback fallback = nullptr);
 
-  // Appends the UTF-8 of `in` to `out`. Each byte that starts no character
-  // (and that the fallback leaves) becomes U+FFFD, its offset added to `bad`.
-  void Append(std::string_view in, std::string& out, std::vector<std::size_t>& bad) const;
+  // Appends the UTF-8 of `in` to `out`, a piece at a time as iconv converts
+  // it. Each byte that starts no character (and that the fallback leaves)
+  // becomes U+FFFD, its offset told to `bad`.
+  void Append(std::string_view in, TextOutput& out, const BadByteSink& bad) const;
 
  private:
   struct Closer {

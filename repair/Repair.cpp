@@ -1,12 +1,16 @@
 #include "Repair.h"
 
+#include <functional>
 #include <map>
 #include <optional>
+#include <queue>
+#include <vector>
 
 #include "Blocks.h"
 #include "Charsets.h"
 #include "EncodedWords.h"
 #include "JisRuns.h"
+#include "TextOutput.h"
 
 namespace kotonami::repair {
 namespace {
@@ -63,25 +67,65 @@ struct WordGroup {
   std::size_t length = 0;
 };
 
+// Notes are moved on, not copied: RepairText keeps them all.
+using NoteSink = std::function<void(Note&&)>;
+
+// Gathers the bytes that form no character, told one at a time, into one
+// note for each stretch of adjacent ones; Flush notes the last stretch.
+class InvalidStretches {
+ public:
+  InvalidStretches(std::size_t base, Charset charset, const NoteSink& notes)
+      : base_(base), charset_(charset), notes_(notes) {}
+
+  void Add(std::size_t offset) {
+    if (length_ > 0 && offset == start_ + length_) {
+      ++length_;
+      return;
+    }
+    Flush();
+    start_ = offset;
+    length_ = 1;
+  }
+  void Flush();
+
+ private:
+  std::size_t base_;
+  Charset charset_;
+  const NoteSink& notes_;
+  std::size_t start_ = 0, length_ = 0;
+};
+
+void InvalidStretches::Flush() {
+  if (length_ == 0 || !notes_) return;
+  std::string replacement;
+  for (std::size_t k = 0; k < length_; ++k) replacement += kReplacement;
+  notes_(Note{base_ + start_, length_, Damage::InvalidBytes, false, std::move(replacement),
+              "no character of " + std::string(CharsetName(charset_)) + ": written as U+FFFD"});
+  length_ = 0;
+}
+
 class Repairer {
  public:
-  explicit Repairer(std::string_view text)
+  // The text is written to `out`, the notes told to `notes` (none made
+  // when it is empty).
+  Repairer(std::string_view text, TextOutput& out, const NoteSink& notes)
       : text_(text), bytes_(Bytes(text)), plainUtf8_(IsValidUtf8(text)),
-        charset_(plainUtf8_ ? Charset::Utf8 : GuessCharset(text)) {
+        charset_(plainUtf8_ ? Charset::Utf8 : GuessCharset(text)), out_(out), notes_(notes) {
     // Repairs only shrink the text; other charsets grow by half at most.
-    result_.text.reserve(charset_ == Charset::Utf8 ? text.size() : text.size() + text.size() / 2);
+    out_.Reserve(charset_ == Charset::Utf8 ? text.size() : text.size() + text.size() / 2);
   }
 
-  Repaired Run();
+  void Run();
 
  private:
   std::size_t EmitPlain(std::size_t from, std::size_t to);
   std::size_t EmitCp932(std::size_t from, std::size_t to);
+  void Convert(std::size_t from, std::size_t to, Charset charset);
   bool JoinSplitCharacter(std::size_t lead, std::size_t gap);
-  void NoteInvalid(std::size_t base, const std::vector<std::size_t>& bad, Charset charset);
 
   std::size_t RepairAt(std::size_t at);
   std::size_t RepairRun(std::size_t at, EscapeForm form);
+  bool IsFailedOpening(std::size_t at);
   void MarkFailedOpenings(const JisRun& run);
   std::size_t RepairWords(std::size_t at);
   WordGroup ReadWordGroup(std::size_t at, EncodedWord first);
@@ -99,13 +143,16 @@ class Repairer {
   const std::uint8_t* bytes_;
   bool plainUtf8_;  // the text is valid UTF-8: clean stretches are copied whole
   Charset charset_;
-  Repaired result_;
+  TextOutput& out_;
+  const NoteSink& notes_;
   std::optional<Converter> cp932_, eucJp_;
   std::map<std::string, std::optional<Converter>> named_;
-  std::vector<bool> failedOpenings_;  // by position; sized at the first failed run
+  // Openings ahead that would fail as a run already read failed, nearest
+  // first; those behind the reading are dropped as it passes them.
+  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> failedOpenings_;
 };
 
-Repaired Repairer::Run() {
+void Repairer::Run() {
   const std::size_t size = text_.size();
   for (std::size_t pos = 0; pos < size;) {
     std::size_t sign = FindDamageSign(bytes_, pos, size);
@@ -116,7 +163,7 @@ Repaired Repairer::Run() {
     const std::size_t repaired = RepairAt(pos);
     pos = repaired > 0 ? pos + repaired : EmitPlain(pos, pos + 1);
   }
-  return std::move(result_);
+  out_.Finish();
 }
 
 // Reads text_[from, to) in the text's charset; returns where that reading
@@ -124,25 +171,28 @@ Repaired Repairer::Run() {
 std::size_t Repairer::EmitPlain(std::size_t from, std::size_t to) {
   if (from == to) return to;
   if (plainUtf8_) {
-    result_.text.append(text_.substr(from, to - from));
+    out_.Append(text_.substr(from, to - from));
     return to;
   }
-  std::vector<std::size_t> bad;
-  switch (charset_) {
-    case Charset::Utf8: AppendCheckedUtf8(text_.substr(from, to - from), result_.text, bad); break;
-    case Charset::EucJp: ConverterFor(charset_).Append(text_.substr(from, to - from), result_.text, bad); break;
-    case Charset::Cp932: return EmitCp932(from, to);
-  }
-  NoteInvalid(from, bad, charset_);
+  if (charset_ == Charset::Cp932) return EmitCp932(from, to);
+  Convert(from, to, charset_);
   return to;
 }
 
+// Writes text_[from, to) read in `charset`, with a note for each stretch of
+// bytes that form no character of it.
+void Repairer::Convert(std::size_t from, std::size_t to, Charset charset) {
+  InvalidStretches invalid(from, charset, notes_);
+  const BadByteSink bad = [&invalid](std::size_t offset) { invalid.Add(offset); };
+  if (charset == Charset::Utf8) {
+    AppendCheckedUtf8(text_.substr(from, to - from), out_, bad);
+  } else {
+    ConverterFor(charset).Append(text_.substr(from, to - from), out_, bad);
+  }
+  invalid.Flush();
+}
+
 std::size_t Repairer::EmitCp932(std::size_t from, std::size_t to) {
-  auto flush = [&](std::size_t begin, std::size_t end) {
-    std::vector<std::size_t> bad;
-    ConverterFor(Charset::Cp932).Append(text_.substr(begin, end - begin), result_.text, bad);
-    NoteInvalid(begin, bad, Charset::Cp932);
-  };
   const std::size_t size = text_.size();
   std::size_t stretch = from, at = from;
   while ((at = SkipAscii(bytes_, at, to)) < to) {
@@ -159,7 +209,7 @@ std::size_t Repairer::EmitCp932(std::size_t from, std::size_t to) {
       at += 2;  // a character (or a lead byte that iconv replaces with its trail)
       continue;
     }
-    flush(stretch, at);
+    Convert(stretch, at, Charset::Cp932);
     if (!JoinSplitCharacter(at, gap)) {
       stretch = at;
       ++at;
@@ -168,7 +218,7 @@ std::size_t Repairer::EmitCp932(std::size_t from, std::size_t to) {
     at += 2 + gap;
     stretch = at;
   }
-  flush(stretch, at);
+  Convert(stretch, at, Charset::Cp932);
   return at;
 }
 
@@ -177,32 +227,21 @@ std::size_t Repairer::EmitCp932(std::size_t from, std::size_t to) {
 bool Repairer::JoinSplitCharacter(std::size_t lead, std::size_t gap) {
   const char pair[2] = {text_[lead], text_[lead + 1 + gap]};
   std::string character;
-  std::vector<std::size_t> bad;
-  ConverterFor(Charset::Cp932).Append(std::string_view(pair, 2), character, bad);
-  if (!bad.empty()) return false;
-  result_.text += character;
-  AddNote(lead, 2 + gap, Damage::SplitCharacter, true, character, "");
+  TextOutput characterOut(character);
+  bool whole = true;
+  ConverterFor(Charset::Cp932).Append(std::string_view(pair, 2), characterOut,
+                                      [&whole](std::size_t) { whole = false; });
+  if (!whole) return false;
+  out_.Append(character);
+  AddNote(lead, 2 + gap, Damage::SplitCharacter, true, std::move(character), "");
   return true;
-}
-
-// One note for each stretch of adjacent bytes that formed no character.
-void Repairer::NoteInvalid(std::size_t base, const std::vector<std::size_t>& bad, Charset charset) {
-  for (std::size_t i = 0; i < bad.size();) {
-    std::size_t j = i + 1;
-    while (j < bad.size() && bad[j] == bad[j - 1] + 1) ++j;
-    std::string replacement;
-    for (std::size_t k = i; k < j; ++k) replacement += kReplacement;
-    AddNote(base + bad[i], j - i, Damage::InvalidBytes, false, replacement,
-            "no character of " + std::string(CharsetName(charset)) + ": written as U+FFFD");
-    i = j;
-  }
 }
 
 // Repairs what starts at `at` and returns how many bytes it took, or 0 when
 // nothing there is damaged.
 std::size_t Repairer::RepairAt(std::size_t at) {
   if (bytes_[at] == '=') return RepairWords(at);
-  if (!failedOpenings_.empty() && failedOpenings_[at]) return 0;
+  if (IsFailedOpening(at)) return 0;
   const std::optional<EscapeForm> form = RunOpening(text_, at);
   return form ? RepairRun(at, *form) : 0;
 }
@@ -211,12 +250,17 @@ std::size_t Repairer::RepairAt(std::size_t at) {
 // on: the openings inside it that would fail the same way are marked, so
 // that "$B$B$B..." costs one reading and not one for each "$B".
 void Repairer::MarkFailedOpenings(const JisRun& run) {
-  if (failedOpenings_.empty()) failedOpenings_.resize(text_.size());
-  for (const std::size_t opening : run.openingsInside) failedOpenings_[opening] = true;
+  for (const std::size_t opening : run.openingsInside) failedOpenings_.push(opening);
+}
+
+// RepairAt asks of positions in increasing order only.
+bool Repairer::IsFailedOpening(std::size_t at) {
+  while (!failedOpenings_.empty() && failedOpenings_.top() < at) failedOpenings_.pop();
+  return !failedOpenings_.empty() && failedOpenings_.top() == at;
 }
 
 std::size_t Repairer::RepairRun(std::size_t at, EscapeForm form) {
-  const JisRun run = DecodeJisRun(text_, at, form);
+  JisRun run = DecodeJisRun(text_, at, form);
   const std::size_t end = at + run.length;
   // A run left open by the end of its line or text lost only its last escape.
   const bool lineEnds = end == text_.size() || bytes_[end] == '\n' || bytes_[end] == '\r';
@@ -233,8 +277,8 @@ std::size_t Repairer::RepairRun(std::size_t at, EscapeForm form) {
     MarkFailedOpenings(run);
     return 0;
   }
-  result_.text += run.utf8;
-  AddNote(at, run.length, Damage::JisRun, true, run.utf8,
+  out_.Append(run.utf8);
+  AddNote(at, run.length, Damage::JisRun, true, std::move(run.utf8),
           run.end == JisRun::End::Open ? std::string(kRunWithoutEnd) : "");
   return run.length;
 }
@@ -263,8 +307,8 @@ std::size_t Repairer::RepairWords(std::size_t at) {
     }
     i = j;
   }
-  result_.text += out;
-  AddNote(at, group.length, Damage::EncodedWord, true, out, reasons);
+  out_.Append(out);
+  AddNote(at, group.length, Damage::EncodedWord, true, std::move(out), std::move(reasons));
   return group.length;
 }
 
@@ -293,7 +337,9 @@ WordGroup Repairer::ReadWordGroup(std::size_t at, EncodedWord first) {
 std::optional<std::string> Repairer::ConvertWords(std::string_view bytes, Label label,
                                                   const std::string& charset, std::string& out,
                                                   std::string& reasons) {
-  std::vector<std::size_t> bad;
+  std::size_t bad = 0;
+  const BadByteSink countBad = [&bad](std::size_t) { ++bad; };
+  TextOutput wordOut(out);
   const bool eightBit = HasHighBytes(bytes);
   if (label == Label::Jis && !eightBit) return DecodeIso2022Jp(bytes, out);
   // Bytes that the label cannot have (8-bit bytes in ISO-2022-JP, invalid
@@ -310,14 +356,14 @@ std::optional<std::string> Repairer::ConvertWords(std::string_view bytes, Label 
     }
   }
   if (own == Charset::Utf8) {
-    AppendCheckedUtf8(bytes, out, bad);
+    AppendCheckedUtf8(bytes, wordOut, countBad);
   } else if (own) {
-    ConverterFor(*own).Append(bytes, out, bad);
+    ConverterFor(*own).Append(bytes, wordOut, countBad);
   } else {
-    ConverterNamed(charset)->Append(bytes, out, bad);
+    ConverterNamed(charset)->Append(bytes, wordOut, countBad);
   }
-  if (!bad.empty()) {
-    AddReason(reasons, std::to_string(bad.size()) + " bytes that are no character of " + charset +
+  if (bad > 0) {
+    AddReason(reasons, std::to_string(bad) + " bytes that are no character of " + charset +
                            ", written as U+FFFD");
   }
   return std::nullopt;
@@ -348,12 +394,26 @@ std::size_t Repairer::LeaveAlone(std::size_t at, std::size_t length, Damage dama
 
 void Repairer::AddNote(std::size_t at, std::size_t length, Damage damage, bool repaired,
                        std::string result, std::string reason) {
-  result_.notes.push_back(Note{at, length, damage, repaired, std::move(result), std::move(reason)});
+  if (notes_) notes_(Note{at, length, damage, repaired, std::move(result), std::move(reason)});
 }
 
 }  // namespace
 
-Repaired RepairText(std::string_view text) { return Repairer(text).Run(); }
+Repaired RepairText(std::string_view text) {
+  Repaired repaired;
+  TextOutput out(repaired.text);
+  const NoteSink notes = [&repaired](Note&& note) { repaired.notes.push_back(std::move(note)); };
+  Repairer(text, out, notes).Run();
+  return repaired;
+}
+
+void RepairTextStreamed(std::string_view text, const std::function<void(std::string_view)>& textSink,
+                        const std::function<void(const Note&)>& noteSink, std::size_t blockSize) {
+  TextOutput out(blockSize, textSink);
+  NoteSink notes;
+  if (noteSink) notes = [&noteSink](Note&& note) { noteSink(note); };
+  Repairer(text, out, notes).Run();
+}
 
 std::string_view DamageName(Damage damage) {
   switch (damage) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ struct Note {
   bool repaired = false;   // false: left as it was (or U+FFFD), see `reason`
   std::string result;      // the UTF-8 that took its place, when repaired
   std::string reason;      // why it was left alone, or what was odd in a repair
+
+  bool operator==(const Note&) const = default;
 };
 
 struct Repaired {
@@ -38,6 +41,22 @@ struct Repaired {
 // charset becomes U+FFFD and gets a note. A text without damage comes back as
 // itself in UTF-8, with no note. NUL bytes are text like any other.
 Repaired RepairText(std::string_view text);
+
+// The block size of RepairTextStreamed: small enough to stay in cache.
+inline constexpr std::size_t kRepairBlockSize = 64 * 1024;
+
+// RepairText's result handed over as it is made, so that no buffer the size
+// of the result is held: the text to `textSink` in blocks of exactly
+// `blockSize` bytes (the last one shorter; a block may end inside a
+// character), each note to `noteSink` as soon as its stretch is read. The
+// blocks joined are RepairText's text and the notes its notes, in order, byte
+// for byte; an empty text gives no block. An empty `noteSink` makes no notes.
+// A damaged stretch (an encoded word or a JIS run) is read whole before it is
+// written, so it costs memory as long as itself.
+void RepairTextStreamed(std::string_view text,
+                        const std::function<void(std::string_view)>& textSink,
+                        const std::function<void(const Note&)>& noteSink,
+                        std::size_t blockSize = kRepairBlockSize);
 
 // "encoded word", "JIS run", "split character", "invalid bytes".
 std::string_view DamageName(Damage damage);

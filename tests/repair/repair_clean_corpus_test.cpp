@@ -6,6 +6,7 @@
 #include <random>
 
 #include "Repair.h"
+#include "Streamed.h"
 #include "TestTexts.h"
 
 namespace kotonami::repair {
@@ -22,6 +23,7 @@ void ExpectClean(const std::string& text, const std::string& utf8, const std::st
     ADD_FAILURE() << name << ": " << DamageName(note.damage) << " at byte " << note.offset << ": "
                   << text.substr(note.offset, std::min<std::size_t>(note.length, 60));
   }
+  ExpectStreamedSame(text, got, name);
 }
 
 std::vector<fs::path> FilesUnder(const fs::path& root, bool recursive) {

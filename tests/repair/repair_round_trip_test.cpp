@@ -5,6 +5,7 @@
 #include <random>
 
 #include "Repair.h"
+#include "Streamed.h"
 #include "TestTexts.h"
 
 namespace kotonami::repair {
@@ -49,6 +50,7 @@ class RoundTrip : public ::testing::Test {
       ASSERT_TRUE(note.repaired) << how << ": " << note.reason << " at " << note.offset;
     }
     EXPECT_FALSE(got.notes.empty()) << how;
+    ExpectStreamedSame(damaged, got, how);
   }
 };
 std::vector<std::string> RoundTrip::lines_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Bytes.h"
+#include "Streamed.h"
 
 namespace kotonami::repair {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 using namespace std::string_literals;
 
 using kotonami::testing::Hex;
+using testing::ExpectStreamedSame;
 
 struct Case {
   const char* name;
@@ -30,6 +32,7 @@ void Check(const Case& c) {
     repaired.push_back(note.damage);
   }
   EXPECT_EQ(repaired, c.repaired) << c.name;
+  ExpectStreamedSame(c.in, got, c.name);
 }
 
 constexpr Damage kWord = Damage::EncodedWord;
@@ -158,6 +161,7 @@ TEST(RepairText, LeftAloneIsReported) {
     EXPECT_EQ(got.notes[0].damage, c.damage) << c.name;
     EXPECT_EQ(got.notes[0].reason, c.reason) << c.name;
     EXPECT_EQ(got.notes[0].offset, 0u) << c.name;
+    ExpectStreamedSame(c.in, got, c.name);
   }
 }
 
@@ -183,6 +187,7 @@ TEST(RepairText, BytesOfNoCharsetBecomeReplacementCharacters) {
   EXPECT_EQ(got.notes[0].length, 2u);
   EXPECT_EQ(got.notes[1].offset, 31u);
   EXPECT_FALSE(got.notes[1].repaired);
+  ExpectStreamedSame("日本語のテキスト \xFF\xFE ok \x80", got, "stray bytes");
 }
 
 TEST(RepairText, LongInputs) {
@@ -196,6 +201,7 @@ TEST(RepairText, LongInputs) {
   const Repaired got = RepairText("Subject: " + word + "?=\n");
   EXPECT_EQ(got.text, "Subject: " + want + "\n");
   EXPECT_EQ(got.notes.size(), 1u);
+  ExpectStreamedSame("Subject: " + word + "?=\n", got, "a word of 1 MB");
 
   // The same word cut short at the end of the text.
   const Repaired cut = RepairText(word);
