@@ -47,53 +47,35 @@ std::string ShowResult(std::string_view utf8) {
   return shown;
 }
 
-// Line and column (from 1) of byte offsets taken in increasing order. A line
-// ends at LF, at CR LF, or at a CR alone.
-class Position {
- public:
-  explicit Position(std::string_view text) : text_(text) {}
-
-  void MoveTo(std::size_t offset) {
-    for (; at_ < offset && at_ < text_.size(); ++at_) {
-      const char c = text_[at_];
-      const bool lf = c == '\n';
-      const bool loneCr = c == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != '\n');
-      if (lf || loneCr) {
-        ++line_;
-        lineStart_ = at_ + 1;
-      }
-    }
-  }
-  std::size_t line() const { return line_; }
-  std::size_t column() const { return at_ - lineStart_ + 1; }
-
- private:
-  std::string_view text_;
-  std::size_t at_ = 0, line_ = 1, lineStart_ = 0;
-};
-
 }  // namespace
 
-std::string Explain(std::string_view name, std::string_view text,
-                    const std::vector<repair::Note>& notes) {
-  std::string report;
-  Position position(text);
-  for (const repair::Note& note : notes) {
-    position.MoveTo(note.offset);
-    report += std::string(name) + ":" + std::to_string(position.line()) + ":" +
-              std::to_string(position.column()) + ": byte " + std::to_string(note.offset) + ": ";
-    report += note.repaired ? "repaired " : "left alone ";
-    report += std::string(repair::DamageName(note.damage)) + " \"" +
-              ShowBytes(text.substr(note.offset, note.length)) + "\"";
-    if (note.repaired) {
-      report += " -> \"" + ShowResult(note.result) + "\"";
-      if (!note.reason.empty()) report += " (" + note.reason + ")";
-    } else {
-      report += ": " + note.reason;
+void Position::MoveTo(std::size_t offset) {
+  for (; at_ < offset && at_ < text_.size(); ++at_) {
+    const char c = text_[at_];
+    const bool lf = c == '\n';
+    const bool loneCr = c == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != '\n');
+    if (lf || loneCr) {
+      ++line_;
+      lineStart_ = at_ + 1;
     }
-    report += '\n';
   }
-  return report;
+}
+
+std::string Explainer::Line(const repair::Note& note) {
+  position_.MoveTo(note.offset);
+  std::string line = name_ + ":" + std::to_string(position_.line()) + ":" +
+                     std::to_string(position_.column()) + ": byte " + std::to_string(note.offset) + ": ";
+  line += note.repaired ? "repaired " : "left alone ";
+  line += std::string(repair::DamageName(note.damage)) + " \"" +
+          ShowBytes(text_.substr(note.offset, note.length)) + "\"";
+  if (note.repaired) {
+    line += " -> \"" + ShowResult(note.result) + "\"";
+    if (!note.reason.empty()) line += " (" + note.reason + ")";
+  } else {
+    line += ": " + note.reason;
+  }
+  line += '\n';
+  return line;
 }
 
 }  // namespace kotonami::cli

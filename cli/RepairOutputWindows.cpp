@@ -6,7 +6,8 @@
 
 namespace kotonami::cli {
 
-std::string RepairOutput(std::string_view, const std::string&, bool) {
+void RepairOutput(std::string_view, const std::string&, bool,
+                  const std::function<void(std::string_view)>&) {
   throw std::runtime_error("--repair is not in the Windows build");
 }
 

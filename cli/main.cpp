@@ -89,15 +89,17 @@ int Restore(const Options& options) {
              FormatSize(options.maxInput) + " bytes set by --max-input");
     return kExitBadUse;
   }
+  // The result is written a block at a time as it is made, so that no copy
+  // of it the size of the text is held; in UTF-8, each block of the
+  // restore converted as it comes, and a line break after the whole.
+  OutputWriter output;
   if (options.repair) {
-    return WriteOutput(RepairOutput(input.bytes(), InputName(options.file), options.explain));
+    RepairOutput(input.bytes(), InputName(options.file), options.explain,
+                 [&output](std::string_view block) { output.Write(block); });
+    return FinishOutput(output.error);
   }
 
-  // The result is written a block at a time as the engine converts it, so
-  // that no copy of it the size of the text is held; in UTF-8, each block
-  // converted as it comes, and a line break after the whole.
   const bool utf8 = WritesUtf8(options.encoding);
-  OutputWriter output;
   Cp932ToUtf8Parts utf8Output([&output](std::string_view chunk) { output.Write(chunk); });
   std::size_t resultLength = 0;
   const std::size_t textLength = kotonami::RestoreTextStreamed(

@@ -2,9 +2,11 @@
 // back in UTF-8, the report on standard error, and the filter's errors.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,27 +137,45 @@ TEST(CliRepair, HelpListsTheOptions) {
   EXPECT_NE(help.find("--explain"), std::string::npos) << help;
 }
 
-// 64 MB of mailbox, a file the filter maps: the whole of it comes back, NUL
-// bytes included, within the memory promised (four times the input and
-// 16 MB; AddressSanitizer's bookkeeping would swamp the measure).
+// 64 MB of mailbox, a file the filter maps and the same through a pipe: the
+// whole of it comes back, NUL bytes included, written as it is repaired, so
+// that the filter holds the input and less than 16 MB besides, also when it
+// explains every repair. (The test's own memory at the start counts as the
+// child's, so it holds no more than the input then; AddressSanitizer's
+// bookkeeping would swamp the measure.)
 TEST(CliRepair, LargeMailbox) {
   const std::string body = "From: someone@example.org\r\n\r\n" + std::string(40, 'x') +
                            " 日本語のテキスト\0\r\n"s;
   const std::string unit = kHeader + body;
   const std::string unitRepaired = kHeaderRepaired + body;
-  std::string text, want;
-  while (text.size() < (64u << 20)) {
-    text += unit;
-    want += unitRepaired;
-  }
-  const TempFile file(text);
-  const Outcome run = RunCli({"-r", file.path()});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out.size(), want.size());
-  EXPECT_TRUE(run.out == want);
+  const std::size_t units = (64u << 20) / unit.size() + 1;
+  auto mailbox = [&] {
+    std::string text;
+    text.reserve(units * unit.size());
+    for (std::size_t i = 0; i < units; ++i) text += unit;
+    return text;
+  };
+  std::optional<TempFile> file;
+  file.emplace(mailbox());
+
+  auto check = [&](const Outcome& run, const char* how) {
+    EXPECT_EQ(run.exitCode, 0) << how << ": " << run.err.substr(0, 200);
+    ASSERT_EQ(run.out.size(), units * unitRepaired.size()) << how;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < units; ++i) {
+      wrong += run.out.compare(i * unitRepaired.size(), unitRepaired.size(), unitRepaired) != 0;
+    }
+    EXPECT_EQ(wrong, 0u) << how;
 #if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LE(run.peakRssKib, static_cast<long>(4 * text.size() / 1024 + 16 * 1024));
+    const long inputKib = static_cast<long>(units * unit.size() / 1024);
+    EXPECT_LT(run.peakRssKib, inputKib + 16 * 1024) << how << ": input " << inputKib << " KiB";
 #endif
+  };
+  check(RunCli({"-r", file->path()}), "file");
+  check(RunCli({"-r"}, mailbox()), "pipe");
+  const Outcome explained = RunCli({"-r", "--explain", file->path()});
+  check(explained, "file, --explain");
+  EXPECT_EQ(static_cast<std::size_t>(std::count(explained.err.begin(), explained.err.end(), '\n')), units);
 }
 
 }  // namespace
