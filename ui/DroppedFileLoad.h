@@ -1,7 +1,8 @@
 // A dropped file read on a thread of its own, so that a read that blocks (a
 // stalled network mount, a FIFO whose writer sends nothing) never holds up
-// the window. The window looks in now and then; it can also give up on the
-// load at any time, and then never hears from it again.
+// the window. The window looks in now and then, or is told when the result
+// is there; it can also give up on the load at any time, and then never
+// sees its result.
 #pragma once
 
 #include <chrono>
@@ -16,9 +17,13 @@ namespace kotonami {
 class DroppedFileLoad {
  public:
   using Reader = std::function<DroppedFile(const std::filesystem::path&)>;
+  // Called on the load's thread once the result is there, also for a load
+  // given up on: it must not touch the window, only tell it (post to it).
+  using Finishing = std::function<void()>;
 
   // Starts reading `path` with `reader` at once.
-  DroppedFileLoad(const std::filesystem::path& path, Reader reader);
+  DroppedFileLoad(const std::filesystem::path& path, Reader reader,
+                  Finishing finished = nullptr);
 
   // Gives up on a load still running: its thread ends when the read returns,
   // whenever that is, and its result goes with it.

@@ -255,6 +255,26 @@ TEST_F(DroppedFileTest, AnEndlessStreamOfCrsIsRefusedAtTheLimit) {
   ::close(writer);
 }
 
+// The window on Windows is told, instead of looking in: by then the result
+// is there to take, the reader's exception included.
+TEST_F(DroppedFileTest, TheFinishingCallComesWhenTheResultIsThere) {
+  const fs::path path = MakeFile("told.txt", "mail\r\n");
+  const auto read = [](const fs::path& file) { return ReadDroppedFile(file); };
+  const auto fail = [](const fs::path&) -> DroppedFile { throw std::runtime_error("failed"); };
+  for (const bool failing : {false, true}) {
+    std::promise<void> told;
+    DroppedFileLoad load(path, failing ? DroppedFileLoad::Reader(fail) : read,
+                         [&told] { told.set_value(); });
+    ASSERT_EQ(told.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(load.Finished());
+    if (failing) {
+      EXPECT_THROW(load.Take(), std::runtime_error);
+    } else {
+      EXPECT_EQ(load.Take(), Loaded("mail\n"));
+    }
+  }
+}
+
 TEST_F(DroppedFileTest, AnExceptionOfTheReaderReachesWhoTakesTheResult) {
   DroppedFileLoad load("any", [](const fs::path&) -> DroppedFile {
     throw std::runtime_error("read failed");
