@@ -27,6 +27,7 @@
 #include "Application.h"
 #include "Cp932Text.h"
 #include "EdgeAnchors.h"
+#include "ToolTips.h"
 #include "ui_Kotonami1.h"
 
 namespace kotonami {
@@ -167,6 +168,7 @@ TForm1::TForm1(QWidget* parent, WindowServices services)
   Button3 = ui_->Button3;
   storedTitle_ = windowTitle();
   UseCompactCheckBox();
+  UseToolTips();
   move(kStoredPosition);
   (new EdgeAnchors(this))->AnchorNamedChildren();
   connect(Button1, &QPushButton::clicked, this, Guarded(&TForm1::Button1Click));
@@ -257,6 +259,13 @@ void TForm1::UseCompactCheckBox() {
   CheckBox1->setStyle(style);
 }
 
+void TForm1::UseToolTips() {
+  Button1->setToolTip(QString::fromUtf8(tooltips::Button1));
+  Button2->setToolTip(QString::fromUtf8(tooltips::Button2));
+  CheckBox1->setToolTip(QString::fromUtf8(tooltips::CheckBox1));
+  Button3->setToolTip(QString::fromUtf8(tooltips::Button3));
+}
+
 std::string TForm1::MemoText() const { return Cp932FromDisplay(Utf16Of(Memo1->toPlainText())); }
 
 void TForm1::SetMemoText(std::string_view bytes) {
@@ -300,8 +309,7 @@ void TForm1::AddRepairCommand() {
   Action1->setObjectName(QStringLiteral("Action1"));
   Action1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   Action1->setShortcutContext(Qt::WindowShortcut);  // wherever the focus is, as Ctrl+Z
-  Action1->setToolTip(
-      QStringLiteral("文字化けした部分だけを直し、前後の文字はそのまま残します"));
+  Action1->setToolTip(QString::fromUtf8(tooltips::Action1));
   connect(Action1, &QAction::triggered, this, Guarded(&TForm1::Action1Execute));
   addAction(Action1);
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -107,6 +107,8 @@ class TForm1 : public QWidget {
 
   void UseStoredFont();
   void UseCompactCheckBox();
+  // The hints over the controls, which the window on Windows shows too.
+  void UseToolTips();
   void AddKeyboardCommands();
   void AddRepairCommand();
   // Replaces the whole content of Memo1 with `text` as one edit.
