@@ -23,9 +23,10 @@ set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
 # No DLL beside the programs: the C++ runtime, libgcc and winpthread go in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# ctest runs each test program through Wine, in a prefix of the build tree's own.
+# ctest runs each test program through Wine, in a prefix of the build tree's
+# own, where windows (those of the window's tests) need no display.
 find_program(KOTONAMI_WINE NAMES wine)
 if(KOTONAMI_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh
+      --no-display ${CMAKE_BINARY_DIR}/wine-prefix-no-display)
 endif()

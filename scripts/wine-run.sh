@@ -2,8 +2,14 @@
 # Runs a Windows program under Wine in the given prefix, which is made on
 # first use: quietly, with no offer to install Mono or Gecko, and with the
 # Japanese gothic of the Linux build standing in for the Windows fonts.
-# Usage: scripts/wine-run.sh PREFIX PROGRAM.exe [ARGS...]
+# With --no-display, windows made in the prefix show on no display (Wine's
+# null display driver), so that tests of the window's code need no X server.
+# Usage: scripts/wine-run.sh [--no-display] PREFIX PROGRAM.exe [ARGS...]
 set -euo pipefail
+no_display=false
+if [[ $1 == --no-display ]]; then
+  no_display=true; shift
+fi
 prefix=$1; shift
 
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -21,12 +27,20 @@ font_substitutes() {
   done
 }
 
+display_driver() {
+  if $no_display; then
+    echo
+    echo '[HKEY_CURRENT_USER\Software\Wine\Drivers]'
+    echo '"Graphics"="null"'
+  fi
+}
+
 make_prefix() {
   local made=$prefix.new
   rm -rf "$made"
   WINEPREFIX=$made wineboot --init >/dev/null 2>&1
-  font_substitutes | iconv -f UTF-8 -t UTF-16 > "$made/drive_c/fonts.reg"  # the names are Unicode
-  WINEPREFIX=$made wine regedit /S 'C:\fonts.reg' >/dev/null 2>&1
+  { font_substitutes; display_driver; } | iconv -f UTF-8 -t UTF-16 > "$made/drive_c/settings.reg"  # the names are Unicode
+  WINEPREFIX=$made wine regedit /S 'C:\settings.reg' >/dev/null 2>&1
   WINEPREFIX=$made wineserver --wait
   mv "$made" "$prefix"
 }

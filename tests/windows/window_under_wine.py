@@ -1,8 +1,11 @@
 """Uses the Windows build of the window under Wine in a real X session, as
 the end-to-end test uses the Linux window: checks its title and geometry,
 then types, ticks, restores, drops a Japanese-named file (which Wine hands
-over as WM_DROPFILES) and quits with 終了, with a screenshot of each step.
-Then starts it again at 200 % (192 dpi) and checks that it scaled.
+over as WM_DROPFILES), takes "OK" back with Ctrl+Z and makes it again with
+Ctrl+Y and Ctrl+Shift+Z, drops a Japanese-named file past the size limit
+(an error box shows, the box keeps its text) and quits with 終了, with a
+screenshot of each step. Then starts it again at 200 % (192 dpi) and checks
+that it scaled.
 
 usage: window_under_wine.py WINE_RUN PREFIX KOTONAMI_EXE OUTPUT_FOLDER
 """
@@ -11,10 +14,16 @@ import subprocess
 import sys
 from pathlib import Path
 
+from Xlib import error
+
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 import kotonami_e2e as e2e  # noqa: E402
-from xsession import STORED_CLIENT_SIZE, TITLE, MainWindow, TestFailed  # noqa: E402
+from xsession import (BUTTON_OK, CHECKBOX_HALF_WIDTH, MEMO1, STORED_CLIENT_SIZE,  # noqa: E402
+                      TITLE, MainWindow, TestFailed, wait_until)
+
+APPLICATION_TITLE = "Fumiroku"  # the caption of the program's error boxes
+DROP_LIMIT = 16 * 1024 * 1024  # the most bytes of a dropped file that are read
 
 STORED_POSITION = (213, 120)  # of the window's frame
 LARGEST_FRAME = (16, 48)  # a frame's border and title bar fit within these
@@ -66,6 +75,53 @@ def check_title_and_geometry(session, window, scale):
     print(f"title {TITLE!r}, client area {width} x {height} at {x}, {y}")
 
 
+def undo_and_redo_ok(session, window):
+    """"OK" is one edit: Ctrl+Z brings the typed text back, Ctrl+Y and
+    Ctrl+Shift+Z restore it again."""
+    window.replace_box_text(e2e.TYPED_TEXT)
+    window.click(CHECKBOX_HALF_WIDTH)
+    window.click(BUTTON_OK)
+    window.expect_box(e2e.TYPED_TEXT_RESTORED)
+    window.keys("ctrl+z")
+    session.screenshot("ok-undone")
+    window.expect_box(e2e.TYPED_TEXT)
+    window.keys("ctrl+y")
+    window.expect_box(e2e.TYPED_TEXT_RESTORED)
+    window.keys("ctrl+z", "ctrl+shift+z")
+    window.expect_box(e2e.TYPED_TEXT_RESTORED)
+    window.click(CHECKBOX_HALF_WIDTH)
+
+
+def error_box(session):
+    for shown in session.mapped_windows():
+        try:
+            if shown.get_wm_name() == APPLICATION_TITLE:
+                return shown
+        except (error.BadWindow, error.BadDrawable):
+            pass  # gone meanwhile
+    return None
+
+
+def drop_too_large(session, window):
+    """A file past the limit with a Japanese name: an error box captioned
+    with the program's name shows (its text, which names the file, is
+    checked in form_windows_test), and the box keeps its text."""
+    path = session.output / "大きな メール.txt"
+    with open(path, "wb") as file:
+        file.write(b"a" * (DROP_LIMIT + 1))
+    try:
+        window.drop_file(path, MEMO1)
+        box = wait_until(lambda: error_box(session), "an error box captioned "
+                         f"{APPLICATION_TITLE!r}")
+        session.screenshot("too-large")
+        session.run("xdotool", "windowfocus", "--sync", str(box.id))
+        session.run("xdotool", "key", "Return")
+        wait_until(lambda: error_box(session) is None, "the error box to close")
+    finally:
+        path.unlink()
+    window.expect_box(e2e.TYPED_TEXT_RESTORED)
+
+
 def use_under_wine(session, wine):
     wine.set_dpi(session, 96)
     program = wine.start(session)
@@ -73,6 +129,8 @@ def use_under_wine(session, wine):
     check_title_and_geometry(session, window, 1)
     session.screenshot("started")
     e2e.restore_typed_and_dropped(session, window)
+    undo_and_redo_ok(session, window)
+    drop_too_large(session, window)
     e2e.quit_with_exit_code_0(session, window)
 
 

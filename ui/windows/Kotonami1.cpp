@@ -1,17 +1,20 @@
 #include "Kotonami1.h"
 
 #include <commctrl.h>
+#include <richedit.h>  // EM_REDO, which the text box takes too
 #include <shellapi.h>
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "AxisPlacement.h"
+#include "Cp932Text.h"
 #include "EditText.h"
-#include "DroppedFile.h"
-#include "RestoreText.h"
+#include "ToolTips.h"
 #include "WideText.h"
 
 namespace kotonami {
@@ -24,6 +27,14 @@ constexpr int kFontHeight = 12;  // characters 12 pixels high at 96 dpi
 constexpr POINT kStoredPosition{213, 120};
 constexpr SIZE kStoredClientSize{309, 190};  // at 96 dpi
 
+// A drop waits this long for its file before the window shows that it is
+// loading; most files are read by then, and the window never flickers.
+constexpr std::chrono::milliseconds kQuickLoad(50);
+// Posted by a load's thread when its result is there; the number of the load
+// comes with it.
+constexpr UINT kLoadFinished = WM_APP + 1;
+constexpr std::size_t kMebibyte = 1024 * 1024;
+
 enum Anchor : unsigned { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
 
 // The stored layout, at 96 dpi, in tab order: Memo1, "OK", "終了",
@@ -35,7 +46,7 @@ struct ControlLayout {
   const wchar_t* caption;
   RECT place;  // left, top, right, bottom in the client area
   unsigned anchors;
-  const wchar_t* toolTip;
+  const char* toolTip;  // UTF-8
 };
 
 enum ControlId : int { kMemo1 = 101, kButton1, kButton2, kCheckBox1, kButton3 };
@@ -46,24 +57,77 @@ const ControlLayout kControls[] = {
      kChild | WS_VSCROLL | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
      L"", {0, 0, 306, 161}, kLeft | kTop | kRight | kBottom, nullptr},
     {kButton1, WC_BUTTONW, kChild | BS_PUSHBUTTON, L"OK", {106, 165, 165, 190}, kRight | kBottom,
-     L"ボックスの文字化けした文字を日本語に戻し、結果でボックスの中身を置き換えます。\n"
-     L"Ctrl+Z で元に戻せます。"},
+     tooltips::Button1},
     {kButton2, WC_BUTTONW, kChild | BS_PUSHBUTTON, L"終了", {250, 165, 309, 190},
-     kRight | kBottom, L"プログラムを終了します (Ctrl+Q)。"},
+     kRight | kBottom, tooltips::Button2},
     {kCheckBox1, WC_BUTTONW, kChild | BS_AUTOCHECKBOX, L"半角排他モード", {0, 170, 97, 187},
-     kLeft | kBottom,
-     L"チェックを入れる: MIME でエンコードされたままのヘッダー (=?ISO-2022-JP?B?…?=) や、\n"
-     L"ESC が消えたり「^[」と表示されたりした JIS テキストを直すとき。\n"
-     L"チェックを外す: 改行で分断された Shift_JIS テキストを直すとき。"},
+     kLeft | kBottom, tooltips::CheckBox1},
     {kButton3, WC_BUTTONW, kChild | BS_PUSHBUTTON, L"クリア", {178, 165, 237, 190},
-     kRight | kBottom, L"ボックスを空にします。Ctrl+Z で元に戻せます。"},
+     kRight | kBottom, tooltips::Button3},
 };
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
 
-// The text box takes Enter as a line break but leaves Tab to move the focus.
-LRESULT CALLBACK MemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lParam,
-                               UINT_PTR, DWORD_PTR) {
+// Whether the message is input that may change the text box's text.
+bool IsInput(UINT message) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_IME_CHAR:
+    case WM_IME_COMPOSITION:
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case EM_REPLACESEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Backspace right after a character shown with a form selector takes the
+// character and its selector together: taking the selector alone would change
+// the character's bytes and nothing to see.
+void SelectCharacterWithSelectorBefore(HWND memo, const std::wstring& text) {
+  DWORD start = 0, end = 0;
+  SendMessageW(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (start != end || start < 2 || start > text.size()) return;
+  if (IsCp932FormSelector(static_cast<char16_t>(text[start - 1]))) {
+    SendMessageW(memo, EM_SETSEL, start - 2, start);
+  }
+}
+
+}  // namespace
+
+// The text box takes Enter as a line break but leaves Tab to move the focus;
+// its undo is the form's history, Ctrl+Z there included.
+LRESULT CALLBACK TForm1::MemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR, DWORD_PTR form) {
+  auto& self = *reinterpret_cast<TForm1*>(form);
+  // An exception must not cross the system's code: it is shown, and the
+  // window keeps running.
+  try {
+    switch (message) {
+      case WM_UNDO:
+      case EM_UNDO:
+        self.Undo();
+        return TRUE;
+      case EM_REDO:
+        self.Redo();
+        return TRUE;
+      case EM_CANUNDO:
+        return self.history_->CanUndo() && !self.IsLoading();
+      case WM_CHAR:
+        if (wParam == VK_BACK) SelectCharacterWithSelectorBefore(memo, self.history_->Text());
+        break;
+      default:
+        break;
+    }
+    if (IsInput(message)) self.history_->BeforeInput();
+  } catch (const std::exception& error) {
+    ShowError(self.handle_, error.what());
+    return 0;
+  }
   const LRESULT result = DefSubclassProc(memo, message, wParam, lParam);
   if (message == WM_GETDLGCODE) {
     const auto* key = reinterpret_cast<const MSG*>(lParam);
@@ -73,6 +137,8 @@ LRESULT CALLBACK MemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lP
   }
   return result;
 }
+
+namespace {
 
 void RegisterWindowClass(HINSTANCE instance) {
   WNDCLASSEXW windowClass{};
@@ -97,7 +163,7 @@ void ShowError(HWND owner, const char* message) {
   MessageBoxW(owner, windows::Widen(message).c_str(), ApplicationTitle, MB_OK | MB_ICONERROR);
 }
 
-TForm1::TForm1(HINSTANCE instance) {
+TForm1::TForm1(HINSTANCE instance, WindowServices services) : services_(std::move(services)) {
   RegisterWindowClass(instance);
   handle_ = CreateWindowExW(0, kClassName, kCaption, kWindowStyle, kStoredPosition.x,
                             kStoredPosition.y, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
@@ -139,11 +205,13 @@ void TForm1::CreateControls() {
       tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
       tool.hwnd = handle_;
       tool.uId = reinterpret_cast<UINT_PTR>(control);
-      tool.lpszText = const_cast<wchar_t*>(layout.toolTip);
+      std::wstring text = windows::Widen(layout.toolTip);
+      tool.lpszText = text.data();  // the tool tips keep a copy
       SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
   }
-  SetWindowSubclass(Memo1, MemoProcedure, 0, 0);
+  history_.emplace(Memo1);
+  SetWindowSubclass(Memo1, MemoProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
   // The text box sets no limit on its text's length.
   SendMessageW(Memo1, EM_SETLIMITTEXT, 0, 0);
 }
@@ -190,42 +258,86 @@ std::string TForm1::MemoText() const {
   return FromEditText(text);
 }
 
-void TForm1::SetMemoText(std::string_view bytes) {
-  const std::wstring text = ToEditText(bytes);
-  SendMessageW(Memo1, EM_SETSEL, 0, -1);
-  SendMessageW(Memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
-  SendMessageW(Memo1, EM_SETSEL, 0, 0);
-  SendMessageW(Memo1, EM_SCROLLCARET, 0, 0);
+void TForm1::SetMemoText(std::string_view bytes) { ReplaceMemo1(ToEditText(bytes)); }
+
+void TForm1::ReplaceMemo1(const std::wstring& text) { history_->Replace(text); }
+
+// While a file loads the box is about to change: nothing is taken back or
+// made again then.
+void TForm1::Undo() {
+  if (!IsLoading()) history_->Undo();
+}
+
+void TForm1::Redo() {
+  if (!IsLoading()) history_->Redo();
 }
 
 void TForm1::FormCreate() { DragAcceptFiles(handle_, TRUE); }
 
 void TForm1::Button1Click() {
+  if (IsLoading()) return;  // the box is about to change
   const std::string text = MemoText();
   const bool HalfWidthExclusive = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  SetMemoText(RestoreText(text, HalfWidthExclusive));
+  SetMemoText(services_.restoreText(text, HalfWidthExclusive));
 }
 
 void TForm1::Button2Click() { SendMessageW(handle_, WM_CLOSE, 0, 0); }
 
-void TForm1::Button3Click() { SetMemoText({}); }
+// While a file loads, "クリア" gives up on it and leaves the box as it was.
+void TForm1::Button3Click() {
+  if (IsLoading()) {
+    EndLoad();
+    return;
+  }
+  SetMemoText({});
+}
 
 void TForm1::WMDropFiles(HDROP drop) {
   // The whole path of the first file, however long; further files are ignored.
   std::wstring path(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
   path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
   DragFinish(drop);
-  if (path.empty()) return;
+  if (!path.empty()) LoadDroppedFile(std::filesystem::path(path));
+}
+
+// The load's thread posts its number to the window when it is done; the
+// window never waits for a load beyond the first moment.
+void TForm1::LoadDroppedFile(const std::filesystem::path& path) {
+  EndLoad();  // a new drop gives up on a load still running
+  loadingName_ = path.filename().wstring();
+  const unsigned number = ++loadNumber_;
+  const HWND window = handle_;
   try {
-    const DroppedFile file = ReadDroppedFile(std::filesystem::path(path));
-    switch (file.status) {
+    load_.emplace(path, services_.readDroppedFile,
+                  [window, number] { PostMessageW(window, kLoadFinished, number, 0); });
+  } catch (...) {
+    SetMemoText({});  // no thread to read with: as for any failure once the path was taken
+    return;
+  }
+  if (load_->Finished(kQuickLoad)) {
+    FinishLoad();
+    return;
+  }
+  ShowLoading(true);
+}
+
+void TForm1::FinishLoad() {
+  std::optional<DroppedFile> file;
+  try {
+    file = load_->Take();
+  } catch (...) {
+  }
+  EndLoad();
+  try {
+    if (!file) throw std::runtime_error("reading failed");
+    switch (file->status) {
       case DroppedFile::Status::Loaded:
-        SetMemoText(file.text);
+        SetMemoText(file->text);
         break;
       case DroppedFile::Status::CannotOpen:
         break;
       case DroppedFile::Status::TooLarge:
-        ShowTooLarge(std::filesystem::path(path).filename().wstring());
+        ShowTooLarge();
         break;
     }
   } catch (...) {
@@ -235,9 +347,41 @@ void TForm1::WMDropFiles(HDROP drop) {
   }
 }
 
-void TForm1::ShowTooLarge(const std::wstring& name) {
-  const std::wstring megabytes = std::to_wstring(MaxDroppedFileBytes / (1024 * 1024));
-  const std::wstring text = L"「" + name + L"」は大きすぎるため読み込めません。" +
+void TForm1::EndLoad() {
+  if (!load_) return;
+  load_.reset();
+  ShowLoading(false);
+}
+
+// While a file loads, the title names it, the busy cursor shows over the
+// window, and the box and "OK" wait: the box is about to change.
+void TForm1::ShowLoading(bool loading) {
+  if (loading == loadingShown_) return;
+  loadingShown_ = loading;
+  SendMessageW(Memo1, EM_SETREADONLY, loading, 0);
+  if (loading && GetFocus() == Button1) SetFocus(Memo1);
+  EnableWindow(Button1, !loading);
+  const std::wstring title = loading ? kCaption + (L" - " + loadingName_ + L" を読み込み中…")
+                                     : std::wstring(kCaption);
+  SetWindowTextW(handle_, title.c_str());
+  ShowBusyCursor();
+}
+
+// The cursor changes at once where the pointer is over the window, not only
+// once it moves.
+void TForm1::ShowBusyCursor() const {
+  POINT at{};
+  if (!GetCursorPos(&at)) return;
+  const HWND under = WindowFromPoint(at);
+  if (under != handle_ && !IsChild(handle_, under)) return;
+  const auto hit = SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+  SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+               MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+}
+
+void TForm1::ShowTooLarge() {
+  const std::wstring megabytes = std::to_wstring(MaxDroppedFileBytes / kMebibyte);
+  const std::wstring text = L"「" + loadingName_ + L"」は大きすぎるため読み込めません。" +
                             L"読み込めるファイルは " + megabytes + L" MB までです。";
   MessageBoxW(handle_, text.c_str(), ApplicationTitle, MB_OK | MB_ICONWARNING);
 }
@@ -252,8 +396,18 @@ void TForm1::Command(int control) {
 }
 
 bool TForm1::TranslateKeys(MSG& message) {
-  if (message.message == WM_KEYDOWN && message.wParam == 'Q' && GetKeyState(VK_CONTROL) < 0) {
+  const bool control = message.message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 &&
+                       GetKeyState(VK_MENU) >= 0;
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  if (control && message.wParam == 'Q') {
     Button2Click();
+    return true;
+  }
+  // Through the text box's own messages, where an error is shown and
+  // survived, wherever the focus is.
+  if (control && (message.wParam == 'Z' || (message.wParam == 'Y' && !shift))) {
+    const bool redo = message.wParam == 'Y' || shift;
+    SendMessageW(Memo1, redo ? EM_REDO : WM_UNDO, 0, 0);
     return true;
   }
   return IsDialogMessageW(handle_, &message) != FALSE;
@@ -278,11 +432,24 @@ LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wPara
 LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED) Command(LOWORD(wParam));
+      if (reinterpret_cast<HWND>(lParam) == Memo1 && HIWORD(wParam) == EN_CHANGE) {
+        history_->Changed();
+      } else if (HIWORD(wParam) == BN_CLICKED) {
+        Command(LOWORD(wParam));
+      }
       return 0;
     case WM_DROPFILES:
       WMDropFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
+    case kLoadFinished:
+      if (load_ && wParam == loadNumber_) FinishLoad();  // else one given up on
+      return 0;
+    case WM_SETCURSOR:
+      if (loadingShown_ && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+        return TRUE;
+      }
+      return DefWindowProcW(handle_, message, wParam, lParam);
     case WM_SIZE:
       PlaceControls(LOWORD(lParam), HIWORD(lParam));
       return 0;

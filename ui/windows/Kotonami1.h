@@ -1,24 +1,42 @@
 // The main window on Windows, on the Windows API itself: a text box holding
 // Shift_JIS text, "OK" to restore it in place, "クリア" to empty it and "終了"
 // to end the program. A file dropped anywhere on the window loads its text
-// into the box; nothing is restored until "OK".
+// into the box, read on a thread of its own; nothing is restored until "OK".
+// Each command that replaces the text is one edit that Ctrl+Z takes back.
 #pragma once
 
 #include <windows.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "DroppedFile.h"
+#include "DroppedFileLoad.h"
+#include "EditHistory.h"
+#include "RestoreText.h"
 
 namespace kotonami {
 
 // Names the program in its error boxes.
 inline constexpr wchar_t ApplicationTitle[] = L"Fumiroku";
 
+// What the window calls on besides the system. Tests put in ones that fail.
+struct WindowServices {
+  std::function<std::string(std::string_view text, bool HalfWidthExclusive)> restoreText =
+      RestoreText;
+  DroppedFileLoad::Reader readDroppedFile = [](const std::filesystem::path& path) {
+    return ReadDroppedFile(path);
+  };
+};
+
 class TForm1 {
  public:
   // Registers the window class, builds the window and its controls from the
   // stored layout and runs FormCreate. The window is not shown yet.
-  explicit TForm1(HINSTANCE instance);
+  explicit TForm1(HINSTANCE instance, WindowServices services = {});
   ~TForm1();
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
@@ -28,8 +46,15 @@ class TForm1 {
   // The content of Memo1 as Shift_JIS bytes. A text that was set and not
   // edited since comes back byte for byte.
   std::string MemoText() const;
-  // Replaces the content as one edit, which Ctrl+Z takes back.
+  // Replaces the whole content as one edit, which Ctrl+Z takes back and
+  // Ctrl+Shift+Z or Ctrl+Y makes again.
   void SetMemoText(std::string_view bytes);
+  // Ctrl+Z and Ctrl+Shift+Z or Ctrl+Y, wherever the focus is in the window.
+  void Undo();
+  void Redo();
+
+  // Whether a dropped file is being read.
+  bool IsLoading() const { return load_.has_value(); }
 
   void FormCreate();
   void Button1Click();  // "OK"
@@ -37,8 +62,8 @@ class TForm1 {
   void Button3Click();  // "クリア"
   void WMDropFiles(HDROP drop);
 
-  // Tab between the controls, Enter on a button, Ctrl+Q: true when the
-  // message was handled so.
+  // Tab between the controls, Enter on a button, Ctrl+Q, Ctrl+Z, Ctrl+Y and
+  // Ctrl+Shift+Z: true when the message was handled so.
   bool TranslateKeys(MSG& message);
 
   // The controls, in their declared order.
@@ -51,19 +76,36 @@ class TForm1 {
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                           LPARAM lParam);
+  static LRESULT CALLBACK MemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR, DWORD_PTR form);
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void Command(int control);
+  // Replaces Memo1's text, as shown, as one edit.
+  void ReplaceMemo1(const std::wstring& text);
+  // Starts loading the text of a dropped file into Memo1.
+  void LoadDroppedFile(const std::filesystem::path& path);
+  void FinishLoad();
+  // Ends the loading state; a load still running is given up on.
+  void EndLoad();
+  void ShowLoading(bool loading);
+  void ShowBusyCursor() const;
   void CreateControls();
   void UseDpi(UINT dpi);
   void PlaceControls(int clientWidth, int clientHeight);
-  // Says, in an error box, that the dropped file `name` is past the limit.
-  void ShowTooLarge(const std::wstring& name);
+  // Says, in an error box, that the dropped file being loaded is past the limit.
+  void ShowTooLarge();
   int Scaled(int pixelsAt96Dpi) const;
 
+  WindowServices services_;
   HWND handle_ = nullptr;
   HWND toolTips_ = nullptr;
   HFONT font_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  std::optional<EditHistory> history_;  // Memo1's, once it exists
+  std::optional<DroppedFileLoad> load_;
+  unsigned loadNumber_ = 0;  // tells the load's own message from an earlier one's
+  std::wstring loadingName_;  // the file name of the load, for the user to read
+  bool loadingShown_ = false;
 };
 
 // Shows the message in an error box captioned with the application title.
