@@ -1,5 +1,6 @@
 #include "DroppedFileLoad.h"
 
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -23,5 +24,33 @@ bool DroppedFileLoad::Finished(std::chrono::milliseconds wait) const {
 }
 
 DroppedFile DroppedFileLoad::Take() { return result_.get(); }
+
+std::optional<DroppedFile> DroppedFileLoad::TakeIfRead() noexcept {
+  try {
+    return Take();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+void HandOver(const std::optional<DroppedFile>& result,
+              const std::function<void(std::string_view text)>& show,
+              const std::function<void()>& refuse) {
+  try {
+    if (!result) throw std::runtime_error("reading failed");
+    switch (result->status) {
+      case DroppedFile::Status::Loaded:
+        show(result->text);
+        break;
+      case DroppedFile::Status::CannotOpen:
+        break;
+      case DroppedFile::Status::TooLarge:
+        refuse();
+        break;
+    }
+  } catch (...) {
+    show({});
+  }
+}
 
 }  // namespace kotonami

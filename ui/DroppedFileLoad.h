@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
+#include <string_view>
 
 #include "DroppedFile.h"
 
@@ -36,9 +38,20 @@ class DroppedFileLoad {
 
   // The result of a finished load; an exception of the reader is thrown here.
   DroppedFile Take();
+  // The result of a finished load, or nothing where the reader failed.
+  std::optional<DroppedFile> TakeIfRead() noexcept;
 
  private:
   std::future<DroppedFile> result_;
 };
+
+// Puts a finished load's result where it belongs: `show` gets the text of a
+// file read, `refuse` is called for a file past the limit, and a file that
+// could not be opened changes nothing. Where the read failed (no result) or
+// either call throws, `show` gets an empty text: the box is left empty rather
+// than holding part of a file.
+void HandOver(const std::optional<DroppedFile>& result,
+              const std::function<void(std::string_view text)>& show,
+              const std::function<void()>& refuse);
 
 }  // namespace kotonami

@@ -384,29 +384,10 @@ void TForm1::PollLoad() {
 }
 
 void TForm1::FinishLoad() {
-  std::optional<DroppedFile> file;
-  try {
-    file = load_->Take();
-  } catch (...) {
-  }
+  const std::optional<DroppedFile> file = load_->TakeIfRead();
   EndLoad();
-  try {
-    if (!file) throw std::runtime_error("reading failed");
-    switch (file->status) {
-      case DroppedFile::Status::Loaded:
-        SetMemoText(file->text);
-        break;
-      case DroppedFile::Status::CannotOpen:
-        break;
-      case DroppedFile::Status::TooLarge:
-        ShowTooLarge();
-        break;
-    }
-  } catch (...) {
-    // Whatever failed once the path was taken, the box is left empty rather
-    // than holding part of a file.
-    SetMemoText({});
-  }
+  HandOver(
+      file, [this](std::string_view text) { SetMemoText(text); }, [this] { ShowTooLarge(); });
 }
 
 void TForm1::EndLoad() {

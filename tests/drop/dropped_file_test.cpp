@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -272,6 +274,39 @@ TEST_F(DroppedFileTest, TheFinishingCallComesWhenTheResultIsThere) {
     } else {
       EXPECT_EQ(load.Take(), Loaded("mail\n"));
     }
+  }
+}
+
+// Both windows hand a finished load over alike: the text to the box, a file
+// past the limit to the error box, nothing for one that did not open, and an
+// empty box where anything failed.
+TEST(HandOver, PutsEachResultWhereItBelongs) {
+  struct Case {
+    const char* name;
+    std::optional<DroppedFile> result;
+    bool showFails;
+    std::string shown;  // each text shown, after a '|'
+    bool refused;
+  };
+  const Case cases[] = {
+      {"loaded", Loaded("mail"), false, "|mail", false},
+      {"cannot open", DroppedFile{Status::CannotOpen, {}}, false, "", false},
+      {"too large", kTooLarge, false, "", true},
+      {"the read failed", std::nullopt, false, "|", false},
+      {"showing failed", Loaded("mail"), true, "|mail|", false},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    bool refused = false;
+    HandOver(
+        c.result,
+        [&](std::string_view text) {
+          shown += "|" + std::string(text);
+          if (c.showFails && !text.empty()) throw std::bad_alloc();
+        },
+        [&] { refused = true; });
+    EXPECT_EQ(shown, c.shown) << c.name;
+    EXPECT_EQ(refused, c.refused) << c.name;
   }
 }
 
