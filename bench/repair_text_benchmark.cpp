@@ -1,6 +1,7 @@
 // Times RepairText on a mailbox-like text (UTF-8, mostly ASCII, a damaged
 // header or body every few kilobytes) and on each kind of damaged text, at
-// 8 MB, beside a plain memcpy of the same bytes in the same run.
+// 8 MB, beside a plain memcpy of the same bytes in the same run; and
+// RepairTextStreamed, as the filter runs it, its blocks and notes dropped.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -30,6 +31,17 @@ void BM_RepairText(benchmark::State& state, const Kind* kind) {
   state.counters["notes"] = static_cast<double>(notes);
 }
 
+void BM_RepairTextStreamed(benchmark::State& state, const Kind* kind) {
+  const std::string text = kind->make(kSize, kind->seed);
+  std::size_t written = 0;
+  for (auto _ : state) {
+    kotonami::repair::RepairTextStreamed(
+        text, [&written](std::string_view block) { written += block.size(); }, {});
+    benchmark::DoNotOptimize(written);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+
 // The floor: the same bytes copied once into a buffer made for the call.
 void BM_Memcpy(benchmark::State& state, const Kind* kind) {
   const std::string text = kind->make(kSize, kind->seed);
@@ -46,6 +58,8 @@ int RegisterAll() {
   for (const Kind& kind : kKinds) {
     const std::string name(kind.name);
     benchmark::RegisterBenchmark(("BM_RepairText/" + name).c_str(), BM_RepairText, &kind)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_RepairTextStreamed/" + name).c_str(), BM_RepairTextStreamed, &kind)
         ->Unit(benchmark::kMillisecond);
     if (name == "mailbox") {
       benchmark::RegisterBenchmark(("BM_Memcpy/" + name).c_str(), BM_Memcpy, &kind)
