@@ -172,10 +172,12 @@ TEST(CliRepair, LargeMailbox) {
 #endif
   };
   check(RunCli({"-r", file->path()}), "file");
+#if !defined(__SANITIZE_ADDRESS__)  // the other ways only for their memory
   check(RunCli({"-r"}, mailbox()), "pipe");
   const Outcome explained = RunCli({"-r", "--explain", file->path()});
   check(explained, "file, --explain");
   EXPECT_EQ(static_cast<std::size_t>(std::count(explained.err.begin(), explained.err.end(), '\n')), units);
+#endif
 }
 
 }  // namespace
