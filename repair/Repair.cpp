@@ -355,6 +355,9 @@ std::optional<std::string> Repairer::ConvertWords(std::string_view bytes, Label 
       own = guess;
     }
   }
+  // ISO-2022-JP whose 8-bit bytes fit no charset is left alone, as a 7-bit
+  // word that does not decode is.
+  if (label == Label::Jis && !own) return DecodeIso2022Jp(bytes, out);
   if (own == Charset::Utf8) {
     AppendCheckedUtf8(bytes, wordOut, countBad);
   } else if (own) {

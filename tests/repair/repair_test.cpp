@@ -152,6 +152,8 @@ TEST(RepairText, LeftAloneIsReported) {
       {"JIS codes that are no characters", "\x1B$B/!\x1B(B", kRun,
        "JIS run holds codes that are no characters"},
       {"ESC run with nothing in it", "\x1B$B x", kRun, "JIS run without its end"},
+      {"8-bit bytes of no charset in ISO-2022-JP", "=?ISO-2022-JP-MS?B?//8=?=", kWord,
+       "8-bit byte in ISO-2022-JP"},
   };
   for (const Left& c : cases) {
     const Repaired got = RepairText(c.in);
