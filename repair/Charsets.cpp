@@ -1,9 +1,9 @@
 #include "Charsets.h"
 
-#include <endian.h>
 #include <iconv.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -138,7 +138,7 @@ std::size_t EucJpFallback(const std::uint8_t* at, std::size_t left, TextOutput& 
 inline bool IsPlainThreeByteCharacter(const std::uint8_t* at) {
   std::uint32_t word;
   std::memcpy(&word, at, sizeof word);
-  word = le32toh(word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
   const std::uint32_t nibble = word & 0x0F;  // E0 and ED narrow the second byte
   return (word & 0xC0C0F0) == 0x8080E0 && nibble != 0x0 && nibble != 0xD;
 }

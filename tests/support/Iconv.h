@@ -13,7 +13,7 @@ class Iconv {
  public:
   // Character set names as iconv_open takes them ("SHIFT_JIS", "UTF-8"). On
   // Windows the system's code pages stand in for iconv, for UTF-8 and
-  // SHIFT_JIS (code page 932) only.
+  // SHIFT_JIS (code page 932) only, and UTF-16LE as a target.
   Iconv(const char* to, const char* from);
   ~Iconv();
   Iconv(const Iconv&) = delete;

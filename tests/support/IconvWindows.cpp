@@ -8,9 +8,11 @@ namespace kotonami::testing {
 namespace {
 
 constexpr UINT kNoCodePage = 0;
+constexpr UINT kUtf16Le = 1200;  // Windows' own number for it; only as a target here
 
 UINT CodePage(const char* name) {
   if (std::strcmp(name, "UTF-8") == 0) return CP_UTF8;
+  if (std::strcmp(name, "UTF-16LE") == 0) return kUtf16Le;
   if (std::strcmp(name, "SHIFT_JIS") == 0 || std::strcmp(name, "CP932") == 0) return 932;
   return kNoCodePage;
 }
@@ -41,6 +43,9 @@ std::optional<std::string> Iconv::Convert(std::string_view bytes) {
   const int units = MultiByteToWideChar(converter_->from, MB_ERR_INVALID_CHARS, bytes.data(),
                                         size, wide.data(), size);
   if (units == 0) return std::nullopt;
+  if (converter_->to == kUtf16Le) {
+    return std::string(reinterpret_cast<const char*>(wide.data()), 2 * static_cast<std::size_t>(units));
+  }
   std::string out(4 * static_cast<std::size_t>(units), '\0');
   const bool toUtf8 = converter_->to == CP_UTF8;
   BOOL usedDefault = FALSE;
