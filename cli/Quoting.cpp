@@ -1,8 +1,8 @@
 #include "Quoting.h"
 
-#include <cwchar>
-#include <cwctype>
 #include <vector>
+
+#include "NameCharacters.h"
 
 namespace kotonami::cli {
 namespace {
@@ -22,13 +22,10 @@ std::vector<Piece> SplitIntoCharacters(std::string_view name) {
     std::size_t length = 1;
     bool printable = first >= 0x20 && first < 0x7F;
     if (first >= 0x80) {
-      wchar_t wide;
-      const std::size_t n = std::mbrtowc(&wide, name.data(), name.size(), &state);
-      if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0) {
-        state = {};  // an invalid or cut-off sequence: this byte alone
-      } else {
-        length = n;
-        printable = std::iswprint(static_cast<std::wint_t>(wide)) != 0;
+      const NameCharacter character = ReadNameCharacter(name, state);
+      if (character.length != 0) {  // else this byte alone, as no character
+        length = character.length;
+        printable = character.printable;
       }
     }
     pieces.push_back({name.substr(0, length), printable});

@@ -1,6 +1,6 @@
 // The filter's contract where Windows differs: binary standard streams,
-// Unicode file names, and the same exit codes and messages as elsewhere,
-// checked on the built kotonami-cli.exe.
+// Unicode file names, and the same exit codes and messages as elsewhere, the
+// repair's included, checked on the built kotonami-cli.exe.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,12 +76,35 @@ TEST_F(JapaneseNamedFile, IsReadByItsUnicodeName) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
+// The name is quoted (it holds spaces) and its Japanese characters come out
+// as themselves, in UTF-8 like every message, whatever the system's code page.
 TEST_F(JapaneseNamedFile, MissingOneIsNamedInTheMessage) {
   fs::remove(path_);
-  const Outcome run = RunCli({Utf8Path()});
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_NE(Lines(run.err).find("No such file or directory\n"), std::string::npos) << run.err;
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-r"}}) {
+    std::vector<std::string> args = options;
+    args.push_back(Utf8Path());
+    const Outcome run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Lines(run.err), "kotonami-cli: '" + Utf8Path() + "': No such file or directory\n");
+  }
+}
+
+TEST_F(JapaneseNamedFile, ExplainNamesIt) {
+  const Outcome run = RunCli({"--repair", "--explain", Utf8Path()});
+  EXPECT_EQ(run.out, kToiuUtf8);
+  EXPECT_EQ(Lines(run.err), "'" + Utf8Path() +
+                                "':1:3: byte 2: repaired split character \"\\x82\\x0D\\x0A\\xA2\" -> \"い\"\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// --repair writes the bytes it makes as they are: CR LF, NUL and Ctrl-Z too.
+TEST(CliWindows, RepairWritesEveryByte) {
+  const Outcome run =
+      RunCli({"-r"}, "Re: ^[$B$3$s^[(B\r\n" + kHeader + "\0\x1A\r\n\x82\xB1\x82\n\xF1"s);
+  EXPECT_EQ(Hex(run.out), Hex("Re: こん\r\nSubject: という\0\x1A\r\nこん"s));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitCode, 0);
 }
 
 struct EndCase {
@@ -102,6 +125,17 @@ const EndCase kEndCases[] = {
     {"NUL ends the text", {"-x"}, "$H$$\0$&"s, Stdout::Captured, 0,
      "kotonami-cli: warning: NUL byte at offset 4: the text ends there\n"},
     {"a closed pipe", {"-x"}, kHeader, Stdout::ClosedPipe, 1,
+     "kotonami-cli: cannot write to standard output: Broken pipe\n"},
+    {"--explain reports on standard error", {"-r", "--explain"}, "=?UTF-8?B?5pel?=",
+     Stdout::Captured, 0,
+     "standard input:1:1: byte 0: repaired encoded word \"=?UTF-8?B?5pel?=\" -> \"日\"\n"},
+    {"--explain alone", {"--explain"}, "", Stdout::Captured, 2,
+     "kotonami-cli: --explain works only with --repair\n"
+     "Try 'kotonami-cli --help' for more information.\n"},
+    {"a mode with --repair", {"-r", "-x"}, "", Stdout::Captured, 2,
+     "kotonami-cli: --repair takes no -x: it reads every kind of damage by itself\n"
+     "Try 'kotonami-cli --help' for more information.\n"},
+    {"--repair into a closed pipe", {"-r"}, kHeader, Stdout::ClosedPipe, 1,
      "kotonami-cli: cannot write to standard output: Broken pipe\n"},
 };
 
