@@ -222,6 +222,7 @@ class MainWindow:
         self.session.run("xdotool", "mousemove", "--window", str(self.id), str(x), str(y),
                          "click", "3")
         time.sleep(0.5)
+        self.session.screenshot("context-menu")
         self.keys("Up", "Return")
 
     def clipboard(self):

@@ -320,6 +320,49 @@ TEST_F(WindowsFormTest, AFailingCommandShowsAnErrorBoxAndTheWindowGoesOn) {
   EXPECT_EQ(Bytes(), "");
 }
 
+// "前後を残して修復" is the last item of the box's menu, after the control's
+// own. It gives the whole text back repaired as one edit: the text around the
+// damage kept, line breaks as the box's own, characters Shift_JIS lacks shown.
+TEST_F(WindowsFormTest, RepairFromTheBoxsMenu) {
+  MakeForm();
+  HMENU menu = Form().CreateMemo1Menu();
+  const int items = GetMenuItemCount(menu);
+  ASSERT_GT(items, 1);
+  wchar_t caption[64] = {};
+  GetMenuStringW(menu, items - 1, caption, 64, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(caption), L"前後を残して修復(&R)\tCtrl+R");
+  const UINT repair = GetMenuItemID(menu, items - 1);
+  DestroyMenu(menu);
+
+  const std::string header = "Subject: \x91\xE6" "24=?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=No.4";
+  Form().SetMemoText(header);
+  SendMessageW(Form().Handle(), WM_COMMAND, repair, 0);
+  EXPECT_EQ(WindowText(Form().Memo1), L"Subject: 第24というNo.4");
+  Undo();
+  EXPECT_EQ(Bytes(), Hex(header));
+
+  Form().SetMemoText("=?utf-8?q?caf=C3=A9?=\r\nsecond\rthird");
+  SendMessageW(Form().Handle(), WM_COMMAND, repair, 0);
+  EXPECT_EQ(WindowText(Form().Memo1), L"café\r\nsecond\r\nthird");
+}
+
+TEST_F(WindowsFormTest, AFailingRepairShowsAnErrorBoxAndKeepsTheText) {
+  WindowServices failing;
+  failing.repairText = [](std::string_view) -> std::string {
+    throw std::runtime_error("no repair here");
+  };
+  MakeForm(failing);
+  Form().SetMemoText("text");
+  HMENU menu = Form().CreateMemo1Menu();
+  const UINT repair = GetMenuItemID(menu, GetMenuItemCount(menu) - 1);
+  DestroyMenu(menu);
+  MessageBoxWatcher watcher;
+  SendMessageW(Form().Handle(), WM_COMMAND, repair, 0);
+  ASSERT_TRUE(watcher.Seen());
+  EXPECT_EQ(watcher.Text(), L"no repair here");
+  EXPECT_EQ(Bytes(), Hex("text"));
+}
+
 // A read that takes long leaves the window usable and says so: the title
 // names the file, and the box and "OK" wait. "クリア" gives up on the load,
 // and the box keeps its text also once the read ends.

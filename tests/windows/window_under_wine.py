@@ -3,7 +3,8 @@ the end-to-end test uses the Linux window: checks its title and geometry,
 then types, ticks, restores, drops a Japanese-named file (which Wine hands
 over as WM_DROPFILES), takes "OK" back with Ctrl+Z and makes it again with
 Ctrl+Y and Ctrl+Shift+Z, drops a Japanese-named file past the size limit
-(an error box shows, the box keeps its text) and quits with 終了, with a
+(an error box shows, the box keeps its text), repairs a header in place with
+Ctrl+R and from the box's context menu, and quits with 終了, with a
 screenshot of each step. Then starts it again at 200 % (192 dpi) and checks
 that it scaled.
 
@@ -131,6 +132,7 @@ def use_under_wine(session, wine):
     e2e.restore_typed_and_dropped(session, window)
     undo_and_redo_ok(session, window)
     drop_too_large(session, window)
+    e2e.repair_in_context(session, window)
     e2e.quit_with_exit_code_0(session, window)
 
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <richedit.h>  // EM_REDO, which the text box takes too
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <chrono>
 #include <exception>
@@ -50,6 +51,10 @@ struct ControlLayout {
 };
 
 enum ControlId : int { kMemo1 = 101, kButton1, kButton2, kCheckBox1, kButton3 };
+
+// The commands of Memo1's context menu: the control's own, as its own menu
+// has them, then "前後を残して修復" (also Ctrl+R).
+enum MenuCommand : int { kUndo = 201, kCut, kCopy, kPaste, kDelete, kSelectAll, kAction1 };
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 const ControlLayout kControls[] = {
@@ -108,6 +113,9 @@ LRESULT CALLBACK TForm1::MemoProcedure(HWND memo, UINT message, WPARAM wParam, L
   // window keeps running.
   try {
     switch (message) {
+      case WM_CONTEXTMENU:
+        self.ShowMemo1Menu(lParam);
+        return 0;
       case WM_UNDO:
       case EM_UNDO:
         self.Undo();
@@ -292,6 +300,71 @@ void TForm1::Button3Click() {
   SetMemoText({});
 }
 
+// The repair reads the box's Shift_JIS bytes and gives back the whole text in
+// UTF-8, which the box shows as it is: characters that Shift_JIS lacks (from
+// an encoded word in UTF-8, say) show too. Its line breaks become the box's
+// own CR LF, as a dropped file's do.
+void TForm1::Action1Execute() {
+  if (IsLoading()) return;  // the box is about to change
+  const std::wstring repaired = windows::Widen(services_.repairText(MemoText()));
+  std::wstring text;
+  text.reserve(repaired.size() + repaired.size() / 16);
+  for (std::size_t i = 0; i < repaired.size(); ++i) {
+    if (repaired[i] == L'\r' || repaired[i] == L'\n') {
+      text += L"\r\n";
+      if (repaired[i] == L'\r' && i + 1 < repaired.size() && repaired[i + 1] == L'\n') ++i;
+    } else {
+      text += repaired[i];
+    }
+  }
+  ReplaceMemo1(text);
+}
+
+HMENU TForm1::CreateMemo1Menu() const {
+  DWORD start = 0, end = 0;
+  SendMessageW(Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const bool selected = start != end;
+  const auto length = static_cast<DWORD>(GetWindowTextLengthW(Memo1));
+  const struct {
+    int command;
+    const wchar_t* caption;
+    bool enabled;
+  } items[] = {
+      {kUndo, L"元に戻す(&U)\tCtrl+Z", SendMessageW(Memo1, EM_CANUNDO, 0, 0) != 0},
+      {0, nullptr, false},
+      {kCut, L"切り取り(&T)\tCtrl+X", selected},
+      {kCopy, L"コピー(&C)\tCtrl+C", selected},
+      {kPaste, L"貼り付け(&P)\tCtrl+V", IsClipboardFormatAvailable(CF_UNICODETEXT) != 0},
+      {kDelete, L"削除(&D)\tDel", selected},
+      {0, nullptr, false},
+      {kSelectAll, L"すべて選択(&A)\tCtrl+A", length > 0 && !(start == 0 && end == length)},
+      {0, nullptr, false},
+      {kAction1, L"前後を残して修復(&R)\tCtrl+R", true},
+  };
+  HMENU menu = CreatePopupMenu();
+  for (const auto& item : items) {
+    const UINT flags =
+        item.caption == nullptr ? MF_SEPARATOR : MF_STRING | (item.enabled ? 0 : MF_GRAYED);
+    AppendMenuW(menu, flags, static_cast<UINT_PTR>(item.command), item.caption);
+  }
+  return menu;
+}
+
+// At the mouse, or at the caret for the menu key and Shift+F10. The chosen
+// command comes to the form as WM_COMMAND.
+void TForm1::ShowMemo1Menu(LPARAM where) {
+  POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+  if (where == -1) {
+    GetCaretPos(&at);
+    ClientToScreen(Memo1, &at);
+  }
+  SetFocus(Memo1);
+  HMENU menu = CreateMemo1Menu();
+  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, handle_,
+                 nullptr);
+  DestroyMenu(menu);
+}
+
 void TForm1::WMDropFiles(HDROP drop) {
   // The whole path of the first file, however long; further files are ignored.
   std::wstring path(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
@@ -372,6 +445,13 @@ void TForm1::Command(int control) {
     case kButton1: Button1Click(); break;
     case kButton2: Button2Click(); break;
     case kButton3: Button3Click(); break;
+    case kAction1: Action1Execute(); break;
+    case kUndo: SendMessageW(Memo1, WM_UNDO, 0, 0); break;
+    case kCut: SendMessageW(Memo1, WM_CUT, 0, 0); break;
+    case kCopy: SendMessageW(Memo1, WM_COPY, 0, 0); break;
+    case kPaste: SendMessageW(Memo1, WM_PASTE, 0, 0); break;
+    case kDelete: SendMessageW(Memo1, WM_CLEAR, 0, 0); break;
+    case kSelectAll: SendMessageW(Memo1, EM_SETSEL, 0, -1); break;
     default: break;  // no button is the default or cancel button
   }
 }
@@ -389,6 +469,11 @@ bool TForm1::TranslateKeys(MSG& message) {
   if (control && (message.wParam == 'Z' || (message.wParam == 'Y' && !shift))) {
     const bool redo = message.wParam == 'Y' || shift;
     SendMessageW(Memo1, redo ? EM_REDO : WM_UNDO, 0, 0);
+    return true;
+  }
+  // Through the form's own messages, where an error is shown and survived.
+  if (control && message.wParam == 'R') {
+    SendMessageW(handle_, WM_COMMAND, kAction1, 0);
     return true;
   }
   return IsDialogMessageW(handle_, &message) != FALSE;
@@ -415,7 +500,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       if (reinterpret_cast<HWND>(lParam) == Memo1 && HIWORD(wParam) == EN_CHANGE) {
         history_->Changed();
-      } else if (HIWORD(wParam) == BN_CLICKED) {
+      } else if (HIWORD(wParam) == BN_CLICKED) {  // a menu's commands too (0)
         Command(LOWORD(wParam));
       }
       return 0;

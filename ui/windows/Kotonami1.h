@@ -2,7 +2,9 @@
 // Shift_JIS text, "OK" to restore it in place, "クリア" to empty it and "終了"
 // to end the program. A file dropped anywhere on the window loads its text
 // into the box, read on a thread of its own; nothing is restored until "OK".
-// Each command that replaces the text is one edit that Ctrl+Z takes back.
+// "前後を残して修復" in the box's context menu (Ctrl+R) repairs the whole text
+// in place instead, keeping everything around the damage. Each command that
+// replaces the text is one edit that Ctrl+Z takes back.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +18,7 @@
 #include "DroppedFile.h"
 #include "DroppedFileLoad.h"
 #include "EditHistory.h"
+#include "Repair.h"
 #include "RestoreText.h"
 
 namespace kotonami {
@@ -27,6 +30,10 @@ inline constexpr wchar_t ApplicationTitle[] = L"Fumiroku";
 struct WindowServices {
   std::function<std::string(std::string_view text, bool HalfWidthExclusive)> restoreText =
       RestoreText;
+  // The repair in context: the whole text back in UTF-8.
+  std::function<std::string(std::string_view text)> repairText = [](std::string_view text) {
+    return repair::RepairText(text).text;
+  };
   DroppedFileLoad::Reader readDroppedFile = [](const std::filesystem::path& path) {
     return ReadDroppedFile(path);
   };
@@ -60,10 +67,15 @@ class TForm1 {
   void Button1Click();  // "OK"
   void Button2Click();  // "終了"
   void Button3Click();  // "クリア"
+  void Action1Execute();  // "前後を残して修復", in Memo1's context menu and on Ctrl+R
+  // Memo1's context menu: the control's own commands, then Action1's.
+  HMENU CreateMemo1Menu() const;
+  // Shows it at `where`, a WM_CONTEXTMENU's place (-1 for the keyboard's).
+  void ShowMemo1Menu(LPARAM where);
   void WMDropFiles(HDROP drop);
 
-  // Tab between the controls, Enter on a button, Ctrl+Q, Ctrl+Z, Ctrl+Y and
-  // Ctrl+Shift+Z: true when the message was handled so.
+  // Tab between the controls, Enter on a button, Ctrl+Q, Ctrl+R, Ctrl+Z,
+  // Ctrl+Y and Ctrl+Shift+Z: true when the message was handled so.
   bool TranslateKeys(MSG& message);
 
   // The controls, in their declared order.
