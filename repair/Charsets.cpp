@@ -288,7 +288,7 @@ void Converter::Append(std::string_view text, TextOutput& out, const BadByteSink
     if (used == 0) {
       out.Append(kReplacement);
       bad(static_cast<std::size_t>(in - text.data()));
-      used = 1;
+      used = inLeft > 0 ? 1 : 0;  // glibc's UHC may have taken the bytes already
     }
     in += used;
     inLeft -= used;

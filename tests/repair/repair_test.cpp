@@ -192,6 +192,16 @@ TEST(RepairText, BytesOfNoCharsetBecomeReplacementCharacters) {
   ExpectStreamedSame("日本語のテキスト \xFF\xFE ok \x80", got, "stray bytes");
 }
 
+// glibc's UHC (CP949) converter takes the two bytes A2 E8 before it says
+// they are no character: the repair must not step past the word's end.
+TEST(RepairText, ConverterThatTakesBadBytesAtTheEnd) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "glibc's own converter";
+#endif
+  const Repaired got = RepairText("=?uhc?B?/6Lo?= x");  // FF A2 E8
+  EXPECT_EQ(got.text, "\uFFFD\uFFFD x");
+}
+
 TEST(RepairText, LongInputs) {
   // A word of 1 MB: "あ" (E3 81 82, Base64 "44GC") 262,144 times.
   std::string word = "=?UTF-8?B?";
