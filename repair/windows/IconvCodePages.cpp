@@ -107,6 +107,15 @@ void FillDoubleBytes(CodeTable& table, UINT codePage) {
   }
 }
 
+// The bytes 0x80-0x9F that a windows-125x code page leaves empty Windows
+// reads as the C1 controls; glibc as no character.
+void FillWindowsSingleBytes(CodeTable& table, UINT codePage) {
+  FillSingleBytes(table, codePage);
+  for (unsigned byte = 0x80; byte < 0xA0; ++byte) {
+    if (table.Single(byte) == byte) table.SetSingle(byte, kNone);
+  }
+}
+
 void FillUsAscii(CodeTable& table) {
   for (unsigned byte = 0; byte < 0x80; ++byte) table.SetSingle(byte, byte);
 }
@@ -155,6 +164,22 @@ const std::vector<Definition>& Definitions() {
       {{"euc-jp", "eucjp"}, [](CodeTable& t, UINT) { FillEucJp(t); }, 20932},
       {{"us-ascii", "ascii", "ansi_x3.4-1968"}, [](CodeTable& t, UINT) { FillUsAscii(t); }, 20127},
       {{"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1"}, FillSingleBytes, 28591},
+      {{"iso-8859-2"}, FillSingleBytes, 28592},
+      {{"iso-8859-3"}, FillSingleBytes, 28593},
+      {{"iso-8859-4"}, FillSingleBytes, 28594},
+      {{"iso-8859-5"}, FillSingleBytes, 28595},
+      {{"iso-8859-6"}, FillSingleBytes, 28596},
+      {{"iso-8859-9"}, FillSingleBytes, 28599},
+      {{"iso-8859-13"}, FillSingleBytes, 28603},
+      {{"iso-8859-15"}, FillSingleBytes, 28605},
+      {{"koi8-r"}, FillSingleBytes, 20866},
+      {{"windows-1250"}, FillWindowsSingleBytes, 1250},
+      {{"windows-1251"}, FillWindowsSingleBytes, 1251},
+      {{"windows-1252"}, FillWindowsSingleBytes, 1252},
+      {{"windows-1253"}, FillWindowsSingleBytes, 1253},
+      {{"windows-1254"}, FillWindowsSingleBytes, 1254},
+      {{"windows-1256"}, FillWindowsSingleBytes, 1256},
+      {{"windows-1257"}, FillWindowsSingleBytes, 1257},
   };
   return definitions;
 }

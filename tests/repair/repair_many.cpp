@@ -25,8 +25,12 @@ constexpr int kTexts = 4000;
 
 // The labels of words whose charsets every build reads through its charset
 // library, and one that none knows.
-constexpr std::string_view kNamedCharsets[] = {"us-ascii", "ascii", "iso-8859-1", "latin1",
-                                               "x-unknown"};
+constexpr std::string_view kNamedCharsets[] = {
+    "us-ascii",    "ascii",        "iso-8859-1",   "latin1",       "iso-8859-2",
+    "iso-8859-3",  "iso-8859-4",   "iso-8859-5",   "iso-8859-6",   "iso-8859-9",
+    "iso-8859-13", "iso-8859-15",  "koi8-r",       "windows-1250", "windows-1251",
+    "windows-1252", "windows-1253", "windows-1254", "windows-1256", "windows-1257",
+    "x-unknown"};
 
 std::string Converted(const repair::Converter& converter, std::string_view bytes) {
   std::string out;
@@ -151,7 +155,7 @@ std::string EncodedWord(Random& random) {
   static constexpr std::string_view kLabels[] = {
       "ISO-2022-JP", "iso-2022-jp", "ISO-2022-JP-MS", "CP50221", "Shift_JIS", "windows-31j",
       "EUC-JP",      "euc-jp",      "UTF-8",          "utf-8",   "US-ASCII",  "ISO-8859-1",
-      "latin1",      "x-unknown"};
+      "latin1",      "windows-1252", "KOI8-R",    "x-unknown"};
   const std::string_view label = kLabels[random.Between(0, std::size(kLabels) - 1)];
   const unsigned count = random.Between(1, 12);
   std::string bytes;
