@@ -9,8 +9,7 @@ namespace kotonami::cli {
 
 // Hands the repaired text to `write` a block at a time as it is made; with
 // `explain`, writes a line on standard error for every stretch repaired or
-// left alone, naming the input as `inputName`. Throws std::runtime_error
-// where the build has no repair.
+// left alone, naming the input as `inputName`.
 void RepairOutput(std::string_view input, const std::string& inputName, bool explain,
                   const std::function<void(std::string_view)>& write);
 
