@@ -194,6 +194,13 @@ class WindowsFormTest : public ::testing::Test {
   void Type(const std::wstring& text) {
     for (const wchar_t character : text) SendMessageW(Form().Memo1, WM_CHAR, character, 0);
   }
+  // The cursor the window sets with the pointer over the text box.
+  HCURSOR CursorOverBox() {
+    SetCursor(nullptr);
+    SendMessageW(Form().Memo1, WM_SETCURSOR, reinterpret_cast<WPARAM>(Form().Memo1),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor();
+  }
   void PutCaret(DWORD at) { SendMessageW(Form().Memo1, EM_SETSEL, at, at); }
   void Undo() { SendMessageW(Form().Memo1, WM_UNDO, 0, 0); }
   void Redo() { SendMessageW(Form().Memo1, EM_REDO, 0, 0); }
@@ -377,12 +384,14 @@ TEST_F(WindowsFormTest, ASlowLoadShowsAndClearGivesItUp) {
   EXPECT_EQ(WindowText(Form().Handle()), std::wstring(kTitle) + L" - 遅い メール.txt を読み込み中…");
   EXPECT_TRUE(GetWindowLongW(Form().Memo1, GWL_STYLE) & ES_READONLY);
   EXPECT_FALSE(IsWindowEnabled(Form().Button1));
+  EXPECT_EQ(CursorOverBox(), LoadCursorW(nullptr, IDC_APPSTARTING));
 
   Click(Form().Button3);
   EXPECT_FALSE(Form().IsLoading());
   EXPECT_EQ(WindowText(Form().Handle()), kTitle);
   EXPECT_FALSE(GetWindowLongW(Form().Memo1, GWL_STYLE) & ES_READONLY);
   EXPECT_TRUE(IsWindowEnabled(Form().Button1));
+  EXPECT_NE(CursorOverBox(), LoadCursorW(nullptr, IDC_APPSTARTING));
   EXPECT_EQ(Bytes(), Hex("kept"));
 
   reader.Release();  // the read given up on ends and tells the window
