@@ -433,6 +433,14 @@ TEST_F(WindowsFormTest, ANewDropGivesUpTheLoadBeforeIt) {
   EXPECT_EQ(Bytes(), Hex("kept"));
 }
 
+TEST(WindowsProgram, AnExceptionAtStartUpIsShownAndTheExitCodeIsZero) {
+  MessageBoxWatcher watcher;
+  EXPECT_EQ(RunProgram([] { throw std::runtime_error("start-up failed"); }), 0);
+  ASSERT_TRUE(watcher.Seen());
+  EXPECT_EQ(watcher.Caption(), L"Fumiroku");
+  EXPECT_EQ(watcher.Text(), L"start-up failed");
+}
+
 // A real file past the limit, with a Japanese name: the box keeps its text,
 // and the error box names the file as it is called.
 TEST_F(WindowsFormTest, AFileTooLargeIsRefusedInABoxThatNamesIt) {

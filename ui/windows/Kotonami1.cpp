@@ -171,6 +171,17 @@ void ShowError(HWND owner, const char* message) {
   MessageBoxW(owner, windows::Widen(message).c_str(), ApplicationTitle, MB_OK | MB_ICONERROR);
 }
 
+int RunProgram(const std::function<void()>& startAndRun) {
+  try {
+    startAndRun();
+  } catch (const std::exception& error) {
+    ShowError(nullptr, error.what());
+  } catch (...) {
+    ShowError(nullptr, "unknown error");
+  }
+  return 0;
+}
+
 TForm1::TForm1(HINSTANCE instance, WindowServices services) : services_(std::move(services)) {
   RegisterWindowClass(instance);
   handle_ = CreateWindowExW(0, kClassName, kCaption, kWindowStyle, kStoredPosition.x,

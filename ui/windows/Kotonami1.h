@@ -123,4 +123,8 @@ class TForm1 {
 // Shows the message in an error box captioned with the application title.
 void ShowError(HWND owner, const char* message);
 
+// Runs the program's start-up and message loop. An exception that escapes
+// them is shown like any other; the program's exit code is 0 either way.
+int RunProgram(const std::function<void()>& startAndRun);
+
 }  // namespace kotonami

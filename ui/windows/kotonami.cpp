@@ -4,12 +4,10 @@
 
 #include <commctrl.h>
 
-#include <exception>
-
 #include "Kotonami1.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  try {
+  return kotonami::RunProgram([instance, show] {
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     kotonami::TForm1 Form1(instance);
@@ -20,8 +18,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
-  } catch (const std::exception& error) {
-    kotonami::ShowError(nullptr, error.what());
-  }
-  return 0;
+  });
 }
