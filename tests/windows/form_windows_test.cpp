@@ -20,6 +20,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -351,6 +353,45 @@ TEST_F(WindowsFormTest, RepairFromTheBoxsMenu) {
   Form().SetMemoText("=?utf-8?q?caf=C3=A9?=\r\nsecond\rthird");
   SendMessageW(Form().Handle(), WM_COMMAND, repair, 0);
   EXPECT_EQ(WindowText(Form().Memo1), L"café\r\nsecond\r\nthird");
+}
+
+// The box's menu takes steps back and makes them again as the keys do, and
+// offers only what the history holds.
+TEST_F(WindowsFormTest, TheBoxsMenuUndoesAndRedoes) {
+  MakeForm();
+  // The menu's item whose caption starts with `name`: its command and
+  // whether it can be chosen.
+  auto item = [this](const std::wstring& name) {
+    HMENU menu = Form().CreateMemo1Menu();
+    std::pair<UINT, bool> found{0, false};
+    for (int at = 0; at < GetMenuItemCount(menu); ++at) {
+      wchar_t caption[64] = {};
+      GetMenuStringW(menu, at, caption, 64, MF_BYPOSITION);
+      if (std::wstring_view(caption).starts_with(name)) {
+        found = {GetMenuItemID(menu, at),
+                 (GetMenuState(menu, at, MF_BYPOSITION) & MF_GRAYED) == 0};
+      }
+    }
+    DestroyMenu(menu);
+    return found;
+  };
+  auto choose = [this](UINT command) { SendMessageW(Form().Handle(), WM_COMMAND, command, 0); };
+
+  Form().SetMemoText("first");
+  Form().SetMemoText("second");
+  const auto [undo, canUndo] = item(L"元に戻す(&U)\tCtrl+Z");
+  const auto [redo, canRedo] = item(L"やり直し(&Y)\tCtrl+Y");
+  ASSERT_NE(undo, 0u);
+  ASSERT_NE(redo, 0u);
+  EXPECT_TRUE(canUndo);
+  EXPECT_FALSE(canRedo);
+
+  choose(undo);
+  EXPECT_EQ(Bytes(), Hex("first"));
+  EXPECT_TRUE(item(L"やり直し").second);
+  choose(redo);
+  EXPECT_EQ(Bytes(), Hex("second"));
+  EXPECT_FALSE(item(L"やり直し").second);
 }
 
 TEST_F(WindowsFormTest, AFailingRepairShowsAnErrorBoxAndKeepsTheText) {

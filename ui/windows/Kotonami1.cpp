@@ -54,7 +54,16 @@ enum ControlId : int { kMemo1 = 101, kButton1, kButton2, kCheckBox1, kButton3 };
 
 // The commands of Memo1's context menu: the control's own, as its own menu
 // has them, then "前後を残して修復" (also Ctrl+R).
-enum MenuCommand : int { kUndo = 201, kCut, kCopy, kPaste, kDelete, kSelectAll, kAction1 };
+enum MenuCommand : int {
+  kUndo = 201,
+  kCut,
+  kCopy,
+  kPaste,
+  kDelete,
+  kSelectAll,
+  kAction1,
+  kRedo,
+};
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 const ControlLayout kControls[] = {
@@ -342,6 +351,8 @@ HMENU TForm1::CreateMemo1Menu() const {
     bool enabled;
   } items[] = {
       {kUndo, L"元に戻す(&U)\tCtrl+Z", SendMessageW(Memo1, EM_CANUNDO, 0, 0) != 0},
+      // &R is the repair's: redo takes the letter of its key.
+      {kRedo, L"やり直し(&Y)\tCtrl+Y", history_->CanRedo() && !IsLoading()},
       {0, nullptr, false},
       {kCut, L"切り取り(&T)\tCtrl+X", selected},
       {kCopy, L"コピー(&C)\tCtrl+C", selected},
@@ -458,6 +469,7 @@ void TForm1::Command(int control) {
     case kButton3: Button3Click(); break;
     case kAction1: Action1Execute(); break;
     case kUndo: SendMessageW(Memo1, WM_UNDO, 0, 0); break;
+    case kRedo: Redo(); break;
     case kCut: SendMessageW(Memo1, WM_CUT, 0, 0); break;
     case kCopy: SendMessageW(Memo1, WM_COPY, 0, 0); break;
     case kPaste: SendMessageW(Memo1, WM_PASTE, 0, 0); break;
