@@ -20,8 +20,7 @@
 
 #include "DroppedFile.h"
 #include "DroppedFileLoad.h"
-#include "Repair.h"
-#include "RestoreText.h"
+#include "WindowServices.h"
 
 class QCheckBox;
 class QDragEnterEvent;
@@ -38,19 +37,6 @@ class TForm1;  // the stored layout, as uic generates it
 }
 
 namespace kotonami {
-
-// What the window calls on besides Qt. Tests put in ones that fail.
-struct WindowServices {
-  std::function<std::string(std::string_view text, bool HalfWidthExclusive)> restoreText =
-      RestoreText;
-  // The repair in context: the whole text back in UTF-8.
-  std::function<std::string(std::string_view text)> repairText = [](std::string_view text) {
-    return repair::RepairText(text).text;
-  };
-  DroppedFileLoad::Reader readDroppedFile = [](const std::filesystem::path& path) {
-    return ReadDroppedFile(path);
-  };
-};
 
 class TForm1 : public QWidget {
   Q_OBJECT

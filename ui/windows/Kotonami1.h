@@ -18,26 +18,12 @@
 #include "DroppedFile.h"
 #include "DroppedFileLoad.h"
 #include "EditHistory.h"
-#include "Repair.h"
-#include "RestoreText.h"
+#include "WindowServices.h"
 
 namespace kotonami {
 
 // Names the program in its error boxes.
 inline constexpr wchar_t ApplicationTitle[] = L"Fumiroku";
-
-// What the window calls on besides the system. Tests put in ones that fail.
-struct WindowServices {
-  std::function<std::string(std::string_view text, bool HalfWidthExclusive)> restoreText =
-      RestoreText;
-  // The repair in context: the whole text back in UTF-8.
-  std::function<std::string(std::string_view text)> repairText = [](std::string_view text) {
-    return repair::RepairText(text).text;
-  };
-  DroppedFileLoad::Reader readDroppedFile = [](const std::filesystem::path& path) {
-    return ReadDroppedFile(path);
-  };
-};
 
 class TForm1 {
  public:
