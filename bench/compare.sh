@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Times kotonami-cli, as a whole process, beside nkf on the same texts of each
-# kind of damage, and measures the filter's peak memory.
+# kind of damage, and measures the filter's peak memory. The two run in
+# turns, so that both meet the same load; the ratio is the median of the
+# per-turn ratios.
 #
-#   bench/compare.sh            64 MB texts, 5 runs of each command
+#   bench/compare.sh            64 MB texts, 5 turns of each command
 #   SIZE=8388608 RUNS=3 bench/compare.sh
 #   BUILD_DIR=/somewhere bench/compare.sh   (default: build-bench in the repo)
 #   ONLY=' -r' bench/compare.sh             rows whose "KIND OPTION" match a regex
+#   CLI=/another/kotonami-cli bench/compare.sh   times that build of the filter
 #
 # Installs what is missing (nkf, Google Benchmark, the build tools) with
 # apt-get, builds the filter and the text generator in release mode, writes
@@ -20,22 +23,41 @@ runs=${RUNS:-5}
 source bench/filter_build.sh
 install_missing build-essential cmake ninja-build libbenchmark-dev nkf time
 build_filter
+cli=${CLI:-$cli}
 
-# Median wall time in seconds of RUNS runs of a command reading FILE on
-# standard input and writing to /dev/null. The first run, untimed, warms the
-# page cache.
-median_seconds() {  # median_seconds FILE COMMAND...
+# Wall time of one run of a command reading FILE on standard input and
+# writing to /dev/null, in seconds, read from bash's own clock (no process
+# of its own around the run).
+seconds_of() {  # seconds_of FILE COMMAND...
   local file=$1; shift
+  local start=$EPOCHREALTIME
   "$@" <"$file" >/dev/null
-  local times=() start end i
+  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f\n", b - a }'
+}
+
+median() { sort -g | awk '{ t[NR] = $1 } END { m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.6f\n", m }'; }
+
+# RUNS turns of the filter (ours) and its peer in alternation, after one
+# untimed run of each that warms the page cache, so that both meet the same
+# load. Sets ours_s and theirs_s (median seconds) and ratio, the median of
+# the per-turn ratios theirs / ours. No peer: only ours_s.
+alternate() {  # alternate FILE
+  local file=$1 i a b
+  local our_times=() their_times=() ratios=()
+  "$cli" "${flags[@]}" <"$file" >/dev/null
+  [[ ${#peer_command[@]} -gt 0 ]] && "${peer_command[@]}" <"$file" >/dev/null
   for ((i = 0; i < runs; ++i)); do
-    start=$(date +%s%N)
-    "$@" <"$file" >/dev/null
-    end=$(date +%s%N)
-    times+=($((end - start)))
+    a=$(seconds_of "$file" "$cli" "${flags[@]}")
+    our_times+=("$a")
+    [[ ${#peer_command[@]} -eq 0 ]] && continue
+    b=$(seconds_of "$file" "${peer_command[@]}")
+    their_times+=("$b")
+    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", b / a }')")
   done
-  printf '%s\n' "${times[@]}" | sort -n |
-    awk '{ t[NR] = $1 } END { m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.4f\n", m / 1e9 }'
+  ours_s=$(printf '%s\n' "${our_times[@]}" | median)
+  [[ ${#peer_command[@]} -eq 0 ]] && return
+  theirs_s=$(printf '%s\n' "${their_times[@]}" | median)
+  ratio=$(printf '%s\n' "${ratios[@]}" | median)
 }
 
 mb_per_s() { awk -v bytes="$1" -v s="$2" 'BEGIN { printf "%.1f", bytes / 1048576 / s }'; }
@@ -55,7 +77,7 @@ kinds=(
 )
 
 echo
-echo "Whole processes on $((size >> 20)) MB texts, median of $runs runs ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "Whole processes on $((size >> 20)) MB texts, median of $runs alternating turns ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
 printf '| %-18s | %13s | %8s | %6s | %10s | %8s |\n' kind "kotonami MB/s" "nkf MB/s" "ratio" "max RSS MB" "limit MB"
 printf '|%s|%s|%s|%s|%s|%s|\n' -------------------- --------------: ---------: -------: -----------: ---------:
 for row in "${kinds[@]}"; do
@@ -67,18 +89,18 @@ for row in "${kinds[@]}"; do
   [[ $mode != -- ]] && flags=("$mode")
   label="$kind${flags:+ $mode}"
 
-  ours=$(median_seconds "$file" "$cli" "${flags[@]}")
-  our_rate=$(mb_per_s "$bytes" "$ours")
+  peer_command=()
+  [[ $peer != - ]] && read -r -a peer_command <<<"$peer"
+  alternate "$file"
+  our_rate=$(mb_per_s "$bytes" "$ours_s")
   if [[ $peer == - ]]; then
-    peer_rate=-; ratio=-
+    peer_rate=-; ratio_shown=-
   else
-    read -r -a peer_command <<<"$peer"
-    theirs=$(median_seconds "$file" "${peer_command[@]}")
-    peer_rate=$(mb_per_s "$bytes" "$theirs")
-    ratio=$(awk -v a="$theirs" -v b="$ours" 'BEGIN { printf "%.1fx", a / b }')
+    peer_rate=$(mb_per_s "$bytes" "$theirs_s")
+    ratio_shown=$(awk -v r="$ratio" 'BEGIN { printf "%.1fx", r }')
   fi
   rss_kb=$(/usr/bin/time -f %M "$cli" "${flags[@]}" <"$file" 2>&1 >/dev/null | tail -n 1)
   rss=$(awk -v kb="$rss_kb" 'BEGIN { printf "%.1f", kb / 1024 }')
-  limit=$(awk -v bytes="$bytes" 'BEGIN { printf "%.1f", (4 * bytes + 16 * 1048576) / 1048576 }')
-  printf '| %-18s | %13s | %8s | %6s | %10s | %8s |\n' "$label" "$our_rate" "$peer_rate" "$ratio" "$rss" "$limit"
+  limit=$(awk -v bytes="$bytes" 'BEGIN { printf "%.1f", (bytes + 16 * 1048576) / 1048576 }')
+  printf '| %-18s | %13s | %8s | %6s | %10s | %8s |\n' "$label" "$our_rate" "$peer_rate" "$ratio_shown" "$rss" "$limit"
 done
