@@ -1,5 +1,6 @@
 #include "EncodedWordDecoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -50,19 +51,21 @@ struct Positions {
   std::size_t write;
 };
 
-// Decodes the digits of one word, from just past its prefix up to and over
-// its "?=" terminator or to the end of the text. The byte at the returned
-// write position is incomplete (or unwritten): whatever comes next overwrites
-// it, so the bits of an unfinished group are dropped.
-Positions DecodeWord(const std::uint8_t* source, std::size_t len,
-                     Positions at, std::uint8_t* work) {
+// Decodes the digits of a word from at.read on, up to and over its "?="
+// terminator, or to `until`: the end of the text, or of the part of it
+// decoded now, where the word goes on in the next part (state.group carries
+// the digits of its unfinished group). The byte at the returned write
+// position is incomplete (or unwritten): whatever comes next overwrites it,
+// so the bits of an unfinished group are dropped.
+Positions DecodeWord(const std::uint8_t* source, std::size_t len, std::size_t until,
+                     Positions at, DecodingState& state, std::uint8_t* work) {
   std::size_t r = at.read;
   std::size_t o = at.write;
-  unsigned group = 0;  // digits of the current group of four seen so far
-  while (r < len) {
+  unsigned group = state.group;  // digits of the current group of four seen so far
+  while (r < until) {
     // Whole groups of four digits, three bytes each. None of the four is
     // "?", so no terminator starts among them.
-    while (group == 0 && r + 4 <= len) {
+    while (group == 0 && r + 4 <= until) {
       const std::uint32_t bits =
           kPlacedDigit[0][source[r]] | kPlacedDigit[1][source[r + 1]] |
           kPlacedDigit[2][source[r + 2]] | kPlacedDigit[3][source[r + 3]];
@@ -73,8 +76,10 @@ Positions DecodeWord(const std::uint8_t* source, std::size_t len,
       o += 3;
       r += 4;
     }
-    if (r == len) break;
+    if (r == until) break;
     if (source[r] == '?' && r + 1 < len && source[r + 1] == '=') {
+      state.inWord = false;
+      state.group = 0;
       return {r + 2, o};
     }
     const std::uint8_t v = kDigitValue[source[r++]];
@@ -98,6 +103,7 @@ Positions DecodeWord(const std::uint8_t* source, std::size_t len,
     }
     group = (group + 1) & 3;
   }
+  state.group = group;
   return {r, o};
 }
 
@@ -126,20 +132,64 @@ bool StartsWithEncodedWord(const std::uint8_t* at, std::size_t available) {
          (text[0] == lower[0] && text[1] == lower[1]);
 }
 
+std::size_t DecodeEncodedWordsPart(const std::uint8_t* source, std::size_t len,
+                                   std::size_t until, DecodingState& state, std::uint8_t* work,
+                                   std::size_t write) {
+  Positions at{state.read, write};
+  while (at.read < until) {
+    if (!state.inWord) {
+      at = CopyToNextEquals(source, until, at, work);
+      if (at.read >= until) break;
+      if (!StartsWithEncodedWord(source + at.read, len - at.read)) {
+        work[at.write++] = source[at.read++];  // an "=" that opens no word
+        continue;
+      }
+      state.inWord = true;
+      state.group = 0;
+      at.read += kPrefixLength;
+    }
+    // One place decodes words, a word a part began as much as a new one.
+    at = DecodeWord(source, len, until, at, state, work);
+  }
+  state.read = at.read;
+  return at.write;
+}
+
 std::size_t DecodeEncodedWords(const std::uint8_t* source, std::size_t len,
                                std::uint8_t* work) {
-  Positions at{0, 0};
-  while (true) {
-    at = CopyToNextEquals(source, len, at, work);
-    if (at.read == len) break;
-    if (StartsWithEncodedWord(source + at.read, len - at.read)) {
-      at = DecodeWord(source, len, {at.read + kPrefixLength, at.write}, work);
-    } else {
-      work[at.write++] = source[at.read++];  // an "=" that opens no word
-    }
-  }
-  work[at.write] = 0;
-  return at.write;
+  DecodingState state;
+  const std::size_t decoded = DecodeEncodedWordsPart(source, len, len, state, work, 0);
+  work[decoded] = 0;
+  return decoded;
+}
+
+DecodedWindows::DecodedWindows(const std::uint8_t* source, std::size_t len,
+                               std::size_t windowSource)
+    : source_(source),
+      len_(len),
+      windowSource_(std::max<std::size_t>(1, windowSource)),
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(windowSource_ + kWindowSlack)) {}
+
+TextWindows::Window DecodedWindows::First() {
+  state_ = {};
+  holdsNul_ = false;
+  return Decode(0);
+}
+
+TextWindows::Window DecodedWindows::Next(const std::uint8_t* keep, std::size_t count) {
+  std::uint8_t kept[kLongestEscape];
+  std::memcpy(kept, keep, count);  // keep lies in the buffer
+  // The bits of a group that the last part ended in go on after the kept bytes.
+  if (state_.group != 0) buffer_[count] = buffer_[size_];
+  std::memcpy(buffer_.get(), kept, count);
+  return Decode(count);
+}
+
+TextWindows::Window DecodedWindows::Decode(std::size_t from) {
+  const std::size_t until = std::min(len_, state_.read + windowSource_);
+  size_ = DecodeEncodedWordsPart(source_, len_, until, state_, buffer_.get(), from);
+  holdsNul_ = holdsNul_ || std::memchr(buffer_.get() + from, 0, size_ - from) != nullptr;
+  return {buffer_.get(), size_, state_.read >= len_};
 }
 
 }  // namespace kotonami

@@ -60,42 +60,47 @@ constexpr CharacterTable kCharacterTable = [] {
 }();
 
 struct PassEnd {
-  std::size_t read;   // where the pass stopped
-  std::size_t write;  // next free position of jis
+  std::size_t read;       // where the pass stopped
+  std::size_t write;      // next free position of jis
+  std::size_t collected;  // how many bytes the pass collected
 };
 
-// The bytes written are handed to the run's reader every so many, while
-// they are still in the nearest cache.
-constexpr std::size_t kReadChunk = 4096;
-
-// One pass over work[0, end). A byte is examined on its own only while
-// read + 1 < end: the last byte is left to the closing step.
+// One pass over work[0, end), writing from jis[write] on. In the text's last
+// window (`last`) a byte is examined on its own only while read + 1 < end:
+// the last byte is left to the closing step. In a window that more text
+// follows, a byte is examined only while the longest escape sequence it may
+// begin lies in the window, and a lead byte whose trail byte may lie past
+// the window waits: the pass stops there, and goes on in the next window.
 //
 // Each turn of the loop first lets the form's block loop take what it can
 // a block at a time (forms/Forms.h), then applies the rules to the byte
 // where it stopped: an escape sequence, a skipped byte, a 7-bit byte, or a
 // lead byte with its trail byte.
-PassEnd RunPass(const std::uint8_t* work, std::size_t end, bool HalfWidthExclusive, Mode& mode,
-                std::uint8_t* jis, RunReader& reader) {
+PassEnd RunPass(const std::uint8_t* work, std::size_t end, bool last, bool HalfWidthExclusive,
+                Mode& mode, std::uint8_t* jis, std::size_t write, RunReader& reader) {
   const forms::Form& form = forms::Active();
+  const std::size_t ahead = last ? 1 : kLongestEscape - 1;  // bytes after r that it needs
   std::size_t r = 0;
-  std::size_t w = 1;
-  std::size_t read = 1;  // jis[1, read) went to the reader
-  auto passEnd = [&](std::size_t at) {
-    reader.Read(jis, read, w);
-    return PassEnd{at, w};
+  std::size_t w = write;
+  std::size_t read = write;  // jis[write, read) went to the reader
+  std::size_t collected = 0;
+  auto handOver = [&] {
+    collected += w - read;
+    w = reader.Read(jis, read, w);
+    read = w;
   };
-  while (r + 1 < end) {
-    if (w - read >= kReadChunk) {
-      reader.Read(jis, read, w);
-      read = w;
-    }
+  auto passEnd = [&](std::size_t at) {
+    handOver();
+    return PassEnd{at, w, collected};
+  };
+  while (r + ahead < end) {
+    if (w - read >= kReadChunk) handOver();
     // The block loops return now and then, so that the reader sees the
     // bytes while they are still in cache.
     const std::size_t chunkEnd = std::min(end, r + kReadChunk);
     r = HalfWidthExclusive ? form.halfWidthRun(work, r, chunkEnd, jis, w, mode)
                            : form.pairsRun(work, r, chunkEnd, jis, w);
-    if (r + 1 >= end) break;
+    if (r + ahead >= end) break;
     if (const JisEscape* escape = MatchEscape(work, r, end)) {
       mode = escape->mode;
       r += escape->length;
@@ -114,7 +119,8 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end, bool HalfWidthExclusi
         // control bytes between the two halves are passed over unexamined.
         std::size_t t = r + 1;
         while (t < end && work[t] < kFirstTrail) ++t;
-        if (t == end) return passEnd(end);  // no trail byte: the lead is dropped
+        // No trail byte: the lead is dropped, or waits for the next window.
+        if (t == end) return passEnd(last ? end : r);
         if (!HalfWidthExclusive) {
           const JisCode code = kCharacterTable.of[work[r] << 8 | work[t]];
           jis[w] = code.row;
@@ -129,10 +135,54 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end, bool HalfWidthExclusi
   return passEnd(r);
 }
 
+// What a pass leaves of a window that more text follows: the bytes from
+// where it stopped, at most kLongestEscape - 1 of them; more only where a
+// lead byte waits for its trail byte past control bytes, which are passed
+// over unexamined. The lead and the last of them then stand for them all:
+// the last, so that where the text ends there the lead is still dropped
+// rather than kept as the text's last byte.
+struct Leftover {
+  std::uint8_t bytes[kLongestEscape];
+  std::size_t count;
+};
+
+Leftover LeftOf(const TextWindows::Window& window, std::size_t read) {
+  Leftover left{};
+  const std::size_t rest = window.size - read;
+  if (rest <= kLongestEscape) {
+    std::memcpy(left.bytes, window.bytes + read, rest);
+    left.count = rest;
+  } else {
+    left.bytes[0] = window.bytes[read];
+    left.bytes[1] = window.bytes[window.size - 1];
+    left.count = 2;
+  }
+  return left;
+}
+
+// One pass over every window of the text, from the first; `window` ends as
+// the last one.
+PassEnd RunPassOverWindows(TextWindows& text, TextWindows::Window& window,
+                           bool HalfWidthExclusive, Mode& mode, std::uint8_t* jis,
+                           RunReader& reader) {
+  PassEnd end{0, 1, 0};
+  std::size_t collected = 0;
+  while (true) {
+    end = RunPass(window.bytes, window.size, window.last, HalfWidthExclusive, mode, jis, end.write,
+                  reader);
+    collected += end.collected;
+    if (window.last) break;
+    const Leftover left = LeftOf(window, end.read);
+    window = text.Next(left.bytes, left.count);
+  }
+  end.collected = collected;
+  return end;
+}
+
 // Reads nothing: for callers that need the run alone.
 class NoReader final : public RunReader {
  public:
-  void Read(const std::uint8_t*, std::size_t, std::size_t) override {}
+  std::size_t Read(std::uint8_t*, std::size_t, std::size_t to) override { return to; }
 };
 
 }  // namespace
@@ -153,32 +203,45 @@ std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
 std::size_t ExtractJisRun(const std::uint8_t* work, std::size_t scanEnd, std::size_t textLength,
                           bool HalfWidthExclusive, ExtractionState& state, std::uint8_t* jis,
                           RunReader& reader) {
+  WholeText text(work, scanEnd, textLength);
+  return ExtractJisRun(text, HalfWidthExclusive, state, jis, reader);
+}
+
+std::size_t ExtractJisRun(TextWindows& text, bool HalfWidthExclusive, ExtractionState& state,
+                          std::uint8_t* jis, RunReader& reader) {
   jis[0] = kSentinel;
-  PassEnd end{0, 1};
+  PassEnd end{0, 1, 0};
+  TextWindows::Window window{};
   // A second pass runs only when the first collected nothing, and starts in
   // kanji mode: a text whose ESC bytes were lost is read as if "ESC $B"
   // stood before it.
   do {
+    state.countedFrom = state.mode;
+    window = text.First();
     // In half-width exclusive mode only kanji mode collects, so a pass that
     // starts in roman mode and can meet no kanji escape sequence collects
-    // nothing: it need not run, and the next pass reads the text in its stead.
-    const bool collectsNothing = HalfWidthExclusive && state.mode == Mode::Roman &&
-                                 !forms::Active().hasKanjiEscape(work, scanEnd);
-    end = collectsNothing ? PassEnd{0, 1}
-                          : RunPass(work, scanEnd, HalfWidthExclusive, state.mode, jis, reader);
-    state.passesLeft = (end.write == 1) ? state.passesLeft - 1 : 0;
+    // nothing: it need not run, and the next pass reads the text in its
+    // stead. (Known ahead only for a text in one window.)
+    const bool collectsNothing = HalfWidthExclusive && state.mode == Mode::Roman && window.last &&
+                                 !forms::Active().hasKanjiEscape(window.bytes, window.size);
+    end = collectsNothing
+              ? PassEnd{0, 1, 0}
+              : RunPassOverWindows(text, window, HalfWidthExclusive, state.mode, jis, reader);
+    state.passesLeft = (end.collected == 0) ? state.passesLeft - 1 : 0;
     state.mode = Mode::Kanji;
   } while (state.passesLeft != 0);
 
   // Closing step: the text's last byte, which no pass examined on its own,
-  // is kept whatever it is.
-  if (textLength == end.read + 1) {
-    jis[end.write] = work[end.read];
-    reader.Read(jis, end.write, end.write + 1);
-    ++end.write;
+  // is kept whatever it is; a text that ends at a NUL has none.
+  std::size_t w = end.write;
+  std::size_t n = end.collected;
+  if (end.read + 1 == window.size && !text.HoldsNul()) {
+    jis[w] = window.bytes[end.read];
+    w = reader.Read(jis, w, w + 1);
+    ++n;
   }
-  jis[end.write] = 0;
-  return end.write - 1;
+  jis[w] = 0;
+  return n;
 }
 
 }  // namespace kotonami

@@ -15,8 +15,9 @@ namespace kotonami {
 inline constexpr std::uint8_t kHiraganaRow = 0x24;  // "$"
 inline constexpr std::uint8_t kKatakanaRow = 0x25;  // "%"
 
-// The votes of jis[from, to), from >= 1: +1 for each "$" or "%" at an odd
-// position, -1 for each at an even one. The votes of a run counted in parts
+// The votes of jis[from, to): +1 for each "$" or "%" at an odd position, -1
+// for each at an even one. The sentinel does not vote, so from >= 1 in a
+// run held whole. The votes of a run counted in parts
 // add up to the votes of the whole.
 long PairVotes(const std::uint8_t* jis, std::size_t from, std::size_t to);
 
@@ -29,17 +30,22 @@ std::size_t StartOfPairs(long vote);
 std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size);
 
 // Counts the votes while stage 2 writes the run, so that the run is not
-// read again; StartOfPairs then gives AlignPairs' answer.
+// read again; StartOfPairs then gives AlignPairs' answer. A counter that
+// reuses the block has each stretch of the run written over the one before
+// it: the run is then never held, in a block of kRunBlockSize bytes.
 class PairVoteCounter final : public RunReader {
  public:
-  void Read(const std::uint8_t* jis, std::size_t from, std::size_t to) override {
+  explicit PairVoteCounter(bool reusesBlock = false) : reusesBlock_(reusesBlock) {}
+  std::size_t Read(std::uint8_t* jis, std::size_t from, std::size_t to) override {
     vote_ += PairVotes(jis, from, to);
+    return reusesBlock_ ? to % 2 : to;
   }
   long vote() const { return vote_; }
   std::size_t StartOfPairs() const { return kotonami::StartOfPairs(vote_); }
 
  private:
   long vote_ = 0;
+  bool reusesBlock_;
 };
 
 }  // namespace kotonami

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "EncodedWordDecoding.h"
 #include "JisByteExtraction.h"
 #include "PairAlignment.h"
 #include "ShiftJisOutput.h"
+#include "StreamedRestore.h"
 #include "forms/Forms.h"
 
 namespace kotonami {
@@ -45,6 +47,27 @@ TextShape ScanText(std::string_view text, const forms::Form& form) {
   }
 }
 
+// Stage 1 over the whole text, into WorkBuffer of `capacity` bytes (at
+// least L + 2). A text without encoded words decodes to itself: stage 2
+// then reads the input, which holds no NUL, and WorkBuffer is not needed.
+struct DecodedText {
+  std::unique_ptr<std::uint8_t[]> WorkBuffer;
+  const std::uint8_t* bytes;
+  std::size_t D;
+  std::size_t textLength;  // up to the first NUL
+};
+
+DecodedText DecodeWhole(const std::uint8_t* SourceBuffer, std::size_t L, bool hasEncodedWord,
+                        std::size_t capacity) {
+  if (!hasEncodedWord) return {nullptr, SourceBuffer, L, L};
+  auto WorkBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+  const std::uint8_t* decoded = WorkBuffer.get();
+  const std::size_t D = DecodeEncodedWords(SourceBuffer, L, WorkBuffer.get());
+  const auto textLength = static_cast<std::size_t>(
+      static_cast<const std::uint8_t*>(std::memchr(decoded, 0, D + 1)) - decoded);
+  return {std::move(WorkBuffer), decoded, D, textLength};
+}
+
 // What stages 1 to 3 leave: the run in JisBuffer (sentinel and collected
 // bytes, jis[0, size)) and where its first pair begins.
 struct CollectedRun {
@@ -65,30 +88,17 @@ CollectedRun CollectRun(std::string_view text, bool HalfWidthExclusive, JisFor j
   // The input itself serves as SourceBuffer: stage 1 only reads it.
   const auto* SourceBuffer = reinterpret_cast<const std::uint8_t*>(text.data());
   ExtractionState state;  // roman mode, two passes left
-
-  // A text without encoded words decodes to itself: stage 2 then reads the
-  // input, which holds no NUL, and WorkBuffer is not needed.
-  std::unique_ptr<std::uint8_t[]> WorkBuffer;
-  const std::uint8_t* decoded = SourceBuffer;
-  std::size_t D = L;
-  std::size_t decodedLength = L;  // up to the first NUL
-  if (shape.hasEncodedWord) {
-    WorkBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    D = DecodeEncodedWords(SourceBuffer, L, WorkBuffer.get());
-    decoded = WorkBuffer.get();
-    decodedLength = static_cast<std::size_t>(
-        static_cast<const std::uint8_t*>(std::memchr(decoded, 0, D + 1)) - decoded);
-  }
+  const DecodedText decoded = DecodeWhole(SourceBuffer, L, shape.hasEncodedWord, capacity);
 
   // Stage 2 writes at most D + 2 bytes, and decoded words are shorter than
   // their text.
-  std::uint8_t* jis = jisFor(std::max(BufferSize, D + 2));
+  std::uint8_t* jis = jisFor(std::max(BufferSize, decoded.D + 2));
 
   // The scan ends at D: bytes behind the decoded text would repeat the input.
   // Pair alignment counts its votes as stage 2 writes the run.
   PairVoteCounter votes;
-  const std::size_t n = ExtractJisRun(decoded, D, decodedLength, HalfWidthExclusive, state, jis,
-                                      votes);
+  const std::size_t n = ExtractJisRun(decoded.bytes, decoded.D, decoded.textLength,
+                                      HalfWidthExclusive, state, jis, votes);
   return {L, n + 1, votes.StartOfPairs()};  // size: sentinel and collected bytes
 }
 
@@ -115,25 +125,57 @@ MeasuredRestore RestoreTextMeasured(std::string_view text, bool HalfWidthExclusi
 std::size_t RestoreTextStreamed(std::string_view text, bool HalfWidthExclusive,
                                 const std::function<void(std::string_view)>& sink,
                                 std::size_t blockSize) {
-  std::unique_ptr<std::uint8_t[]> JisBuffer;
-  const CollectedRun run = CollectRun(text, HalfWidthExclusive, [&JisBuffer](std::size_t capacity) {
-    JisBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    return JisBuffer.get();
-  });
+  return RestoreTextStreamedWithin(text, HalfWidthExclusive, sink, blockSize, kStreamLimits);
+}
 
-  // Stage 4 a block of pairs at a time into OutputBuffer, which stays in
-  // cache however long the result: only the run is as long as the text.
-  const std::size_t blockPairs = std::max<std::size_t>(1, blockSize / 2);
-  const auto OutputBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(2 * blockPairs);
-  for (std::size_t at = run.start; at + 1 < run.size;) {
-    const std::size_t end = std::min(run.size, at + 2 * blockPairs);
-    const std::size_t length = ConvertPairs(JisBuffer.get(), end, at, OutputBuffer.get());
-    sink({reinterpret_cast<const char*>(OutputBuffer.get()), length});
-    // A pair with a trail byte of 0x00 ends the result (an odd length).
-    if (length % 2 != 0) break;
-    at += length;
+std::size_t RestoreTextStreamedWithin(std::string_view text, bool HalfWidthExclusive,
+                                      const std::function<void(std::string_view)>& sink,
+                                      std::size_t blockSize, StreamLimits limits) {
+  const TextShape shape = ScanText(text, forms::Active());
+  const std::size_t L = shape.length;
+  const auto* SourceBuffer = reinterpret_cast<const std::uint8_t*>(text.data());
+
+  // Stage 1 whole into WorkBuffer when it may be held, else a window at a
+  // time.
+  const bool decodedWhole = !shape.hasEncodedWord || L + 2 <= limits.heldWhole;
+  const DecodedText decoded = DecodeWhole(SourceBuffer, L, shape.hasEncodedWord && decodedWhole,
+                                          L + 2);
+  std::optional<DecodedWindows> windows;
+  std::optional<WholeText> whole;
+  TextWindows& decodedText =
+      decodedWhole ? static_cast<TextWindows&>(whole.emplace(decoded.bytes, decoded.D,
+                                                              decoded.textLength))
+                   : windows.emplace(SourceBuffer, L, limits.window);
+
+  // The run held whole: stage 2 once, counting the votes as it writes the
+  // run, then stage 4 over the run.
+  const std::size_t D = decoded.D;
+  const std::size_t held = (decoded.WorkBuffer ? D : 0) + D + 2;
+  if (decodedWhole && held <= limits.heldWhole) {
+    const auto jis = std::make_unique_for_overwrite<std::uint8_t[]>(D + 2);
+    ExtractionState state;
+    PairVoteCounter votes;
+    const std::size_t n = ExtractJisRun(decodedText, HalfWidthExclusive, state, jis.get(), votes);
+    PairsToShiftJis pairs(votes.StartOfPairs(), blockSize, sink);
+    pairs.Read(jis.get(), 1, n + 1);
+    pairs.Finish();
+    return L;
   }
-  return run.textLength;
+
+  // Stage 2 twice, into one small block that each stretch of the run is
+  // written over: first for the votes of the whole run, which stage 3 needs
+  // before the first pair, then once more, only the pass that counts, for
+  // stage 4 to convert each stretch and hand it on.
+  const auto jis = std::make_unique_for_overwrite<std::uint8_t[]>(kRunBlockSize);
+  ExtractionState voting;
+  PairVoteCounter votes(/*reusesBlock=*/true);
+  ExtractJisRun(decodedText, HalfWidthExclusive, voting, jis.get(), votes);
+
+  ExtractionState converting{.mode = voting.countedFrom, .passesLeft = 1};
+  PairsToShiftJis pairs(votes.StartOfPairs(), blockSize, sink);
+  ExtractJisRun(decodedText, HalfWidthExclusive, converting, jis.get(), pairs);
+  pairs.Finish();
+  return L;
 }
 
 }  // namespace kotonami

@@ -1,5 +1,6 @@
 #include "ShiftJisOutput.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -93,6 +94,46 @@ std::size_t WriteShiftJis(std::uint8_t* jis, std::size_t size,
   std::memcpy(out, jis + start, length);
   out[length] = 0;
   return length;
+}
+
+PairsToShiftJis::PairsToShiftJis(std::size_t start, std::size_t blockSize,
+                                 const std::function<void(std::string_view)>& sink)
+    : start_(start),
+      pair_(start),
+      capacity_(2 * std::max<std::size_t>(1, blockSize / 2)),
+      out_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_)),
+      sink_(sink) {}
+
+std::size_t PairsToShiftJis::Read(std::uint8_t* jis, std::size_t, std::size_t to) {
+  if (ended_) return to % 2;
+  // pair_ has the parity of start_: so has every pair of the run.
+  while (pair_ + 2 <= to) {
+    const std::size_t pairs = std::min((to - pair_) / 2, (capacity_ - filled_) / 2);
+    const std::size_t length = ConvertPairs(jis, pair_ + 2 * pairs, pair_, out_.get() + filled_);
+    filled_ += length;
+    if (length % 2 != 0) {  // the result ends with this pair's lead byte
+      ended_ = true;
+      HandOver();
+      return to % 2;
+    }
+    pair_ += length;
+    if (filled_ == capacity_) HandOver();
+  }
+  // The stretch is taken away; a row byte whose cell byte comes next stays.
+  const bool half = pair_ < to;
+  if (half) jis[start_] = jis[pair_];
+  pair_ = start_;
+  return start_ + half;
+}
+
+void PairsToShiftJis::Finish() {
+  if (!ended_) HandOver();
+}
+
+void PairsToShiftJis::HandOver() {
+  if (filled_ == 0) return;
+  sink_({reinterpret_cast<const char*>(out_.get()), filled_});
+  filled_ = 0;
 }
 
 }  // namespace kotonami

@@ -4,6 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "JisByteExtraction.h"
 
 namespace kotonami {
 
@@ -28,5 +33,30 @@ std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start,
 // first NUL of out. out must hold size + 1 bytes.
 std::size_t WriteShiftJis(std::uint8_t* jis, std::size_t size,
                           std::size_t start, std::uint8_t* out);
+
+// Stage 4 while stage 2 writes the run into a block it reuses (a
+// RunReader): converts the whole pairs of each stretch, from the position
+// that pair alignment chose, keeps the byte of a pair that the next stretch
+// completes, and hands the result to `sink` in blocks of `blockSize` bytes
+// rounded down to whole pairs (at least one), the last one shorter.
+// Finish hands over the rest.
+class PairsToShiftJis final : public RunReader {
+ public:
+  PairsToShiftJis(std::size_t start, std::size_t blockSize,
+                  const std::function<void(std::string_view)>& sink);
+  std::size_t Read(std::uint8_t* jis, std::size_t from, std::size_t to) override;
+  void Finish();
+
+ private:
+  void HandOver();
+
+  const std::size_t start_;  // the parity of the pairs' row bytes
+  std::size_t pair_;         // where the next pair's row byte stands in the block
+  const std::size_t capacity_;
+  const std::unique_ptr<std::uint8_t[]> out_;
+  std::size_t filled_ = 0;
+  bool ended_ = false;  // a pair with a trail byte of 0x00 ended the result
+  const std::function<void(std::string_view)>& sink_;
+};
 
 }  // namespace kotonami

@@ -1,8 +1,9 @@
 // Feeds any bytes to RestoreText, in both modes, checks what holds of every
 // result, and compares it with the plain byte-at-a-time reference engine in
 // every processor form this machine runs, and with the result handed over in
-// blocks. The first byte chooses the mode (its low bit) and the block size
-// (the rest of it); the rest is the text.
+// blocks, its run held whole or written over itself a stretch at a time.
+// The first byte chooses the mode (its low bit) and the block size (the
+// rest of it); the rest is the text.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "Bytes.h"
 #include "ForcedForm.h"
 #include "RestoreText.h"
+#include "StreamedRestore.h"
 #include "forms/Forms.h"
 #include "reference/ReferenceEngine.h"
 
@@ -45,14 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (kotonami::reference::RestoreText(text, halfWidthExclusive) != result) {
     Fail("differs from the reference engine", text, halfWidthExclusive);
   }
-  // In blocks of 1 to 128 bytes, the result ends on every kind of boundary.
+  // In blocks of 1 to 128 bytes, the result ends on every kind of boundary;
+  // with nothing held whole, the text runs through stage 2 twice and its
+  // encoded words are decoded in windows of that many bytes, which end
+  // inside every prefix, word, escape sequence and pair.
   const std::size_t blockSize = (data[0] >> 1) + 1;
-  std::string streamed;
-  const std::size_t textLength = kotonami::RestoreTextStreamed(
-      text, halfWidthExclusive, [&streamed](std::string_view block) { streamed += block; },
-      blockSize);
-  if (streamed != result) Fail("differs when handed over in blocks", text, halfWidthExclusive);
-  if (textLength != length) Fail("streamed text length differs", text, halfWidthExclusive);
+  for (const kotonami::StreamLimits limits :
+       {kotonami::kStreamLimits, kotonami::StreamLimits{blockSize, 0}}) {
+    std::string streamed;
+    const std::size_t textLength = kotonami::RestoreTextStreamedWithin(
+        text, halfWidthExclusive, [&streamed](std::string_view block) { streamed += block; },
+        blockSize, limits);
+    if (streamed != result) Fail("differs when handed over in blocks", text, halfWidthExclusive);
+    if (textLength != length) Fail("streamed text length differs", text, halfWidthExclusive);
+  }
   for (const kotonami::forms::Form* form : kotonami::forms::Available()) {
     const kotonami::testing::ForcedForm use(*form);
     if (kotonami::RestoreText(text, halfWidthExclusive) != result) {

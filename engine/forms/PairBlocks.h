@@ -91,7 +91,7 @@ template <std::size_t Bytes>
   return done;
 }
 
-// Counts the votes of jis[from, to) (from >= 1) a block at a time, adding
+// Counts the votes of jis[from, to) a block at a time, adding
 // them to `vote`, and returns where whole blocks end: pair alignment counts
 // the rest. The bytes at even places in a block stand at odd positions when
 // the block starts at an odd position: kVoteOfEightBytes counts for that

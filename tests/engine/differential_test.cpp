@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "PairAlignment.h"
 #include "RestoreText.h"
 #include "ShiftJisOutput.h"
+#include "StreamedRestore.h"
 #include "Bytes.h"
 #include "ForcedForm.h"
 #include "TextMaker.h"
@@ -86,6 +88,28 @@ TEST(Differential, DecodeEncodedWords) {
   });
 }
 
+// Decoded in parts, each read up to a limit and carrying what it ended in
+// (a word, a group's bits) into the next, the text decodes as it does whole.
+TEST(Differential, DecodeEncodedWordsInParts) {
+  ForEveryPrefix([](std::string_view text) {
+    std::vector<std::uint8_t> want(text.size() + 1);
+    const std::size_t d = DecodeEncodedWords(U8(text), text.size(), want.data());
+    for (std::size_t part : {1, 2, 3, 5, 16}) {
+      std::vector<std::uint8_t> got(text.size() + 17, kJunk);
+      DecodingState state;
+      std::size_t write = 0;
+      while (state.read < text.size()) {
+        const std::size_t until = std::min(text.size(), state.read + part);
+        const std::size_t wrote = write;
+        write = DecodeEncodedWordsPart(U8(text), text.size(), until, state, got.data(), write);
+        ASSERT_LE(write - wrote, part + 1) << "part " << part << " in " << Hex(text);
+      }
+      ASSERT_EQ(write, d) << "part " << part << " in " << Hex(text);
+      ASSERT_TRUE(SameBytes(got.data(), want.data(), d)) << "part " << part << " in " << Hex(text);
+    }
+  });
+}
+
 void CheckExtraction(std::string_view text) {
   // The stage reads what stage 1 leaves: decoded words may hold NULs.
   std::vector<std::uint8_t> work(text.size() + 1);
@@ -125,6 +149,59 @@ TEST(Differential, ExtractJisBytesFromSevenBitTexts) {
   ForEveryPrefix(CheckExtraction, ByteRange::SevenBit);
 }
 
+// Reads the run as stage 2 hands it over into a block that each stretch is
+// written over: keeps its bytes, and checks that each stretch stands at
+// positions of the parity its bytes have in the whole run.
+class RunRecorder final : public RunReader {
+ public:
+  std::size_t Read(std::uint8_t* jis, std::size_t from, std::size_t to) override {
+    EXPECT_EQ(from % 2, (run.size() + 1) % 2) << "a stretch at " << from;
+    run.insert(run.end(), jis + from, jis + to);
+    return to % 2;
+  }
+  std::vector<std::uint8_t> run;
+};
+
+// Stage 2 over a text whose words are decoded a window at a time, windows
+// of a byte or a few ending inside every prefix, word, escape sequence and
+// pair, written over itself in a block of kRunBlockSize bytes: the run, the
+// pass that counts and the votes are those of the whole decoded text.
+void CheckExtractionInWindows(std::string_view text) {
+  std::vector<std::uint8_t> work(text.size() + 1);
+  const std::size_t d = DecodeEncodedWords(U8(text), text.size(), work.data());
+  const std::size_t textLength = std::find(work.begin(), work.begin() + d, 0) - work.begin();
+  for (bool halfWidthExclusive : {true, false}) {
+    std::vector<std::uint8_t> want(d + 2);
+    ExtractionState wantState;
+    PairVoteCounter wantVotes;
+    const std::size_t n = ExtractJisRun(work.data(), d, textLength, halfWidthExclusive, wantState,
+                                        want.data(), wantVotes);
+    for (std::size_t window : {1, 2, 3, 5, 16}) {
+      SCOPED_TRACE("window " + std::to_string(window) + (halfWidthExclusive ? ", -x" : "") +
+                   " in " + Hex(text));
+      DecodedWindows windows(U8(text), text.size(), window);
+      const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kRunBlockSize);
+      ExtractionState state;
+      RunRecorder recorder;
+      ASSERT_EQ(ExtractJisRun(windows, halfWidthExclusive, state, block.get(), recorder), n);
+      ASSERT_EQ(Hex(testing::Bytes(recorder.run.data(), recorder.run.size())),
+                Hex(testing::Bytes(want.data() + 1, n)));
+      ASSERT_EQ(state.countedFrom, wantState.countedFrom);
+
+      ExtractionState votingState;
+      PairVoteCounter votes(/*reusesBlock=*/true);
+      ExtractJisRun(windows, halfWidthExclusive, votingState, block.get(), votes);
+      ASSERT_EQ(votes.vote(), wantVotes.vote());
+    }
+  }
+}
+
+TEST(Differential, ExtractJisRunInWindows) { ForEveryPrefix(CheckExtractionInWindows); }
+
+TEST(Differential, ExtractJisRunInWindowsFromSevenBitTexts) {
+  ForEveryPrefix(CheckExtractionInWindows, ByteRange::SevenBit);
+}
+
 TEST(Differential, AlignPairsAndWriteShiftJis) {
   ForEveryPrefix([](std::string_view text) {
     // A run as stage 2 leaves it: the sentinel, then bytes without a NUL.
@@ -144,6 +221,47 @@ TEST(Differential, AlignPairsAndWriteShiftJis) {
   });
 }
 
+// Stage 4 on a run handed over in stretches of every length, each written
+// over the one before in a small block: a pair split between two stretches
+// comes out whole, a pair with a zero trail byte ends the result wherever it
+// stands, and the blocks joined are the run converted whole.
+TEST(Differential, PairsConvertedStretchByStretch) {
+  InEveryForm([] {
+    TextMaker maker(kSeed + 2);
+    for (int t = 0; t < kTexts; ++t) {
+      const std::string text = maker.Text(kTextSize);
+      std::vector<std::uint8_t> run{kSentinel};
+      for (char byte : text) run.push_back(byte == 0 ? 0x24 : static_cast<std::uint8_t>(byte));
+      for (std::size_t start : {0, 1}) {
+        std::vector<std::uint8_t> whole = run, want(run.size() + 1);
+        const std::size_t length = WriteShiftJis(whole.data(), whole.size(), start, want.data());
+        for (std::size_t stretch : {1, 2, 3, 4, 5, 8, 17}) {
+          for (std::size_t blockSize : {1, 3, 64}) {
+            std::string got;
+            const std::function<void(std::string_view)> sink = [&got](std::string_view b) {
+              got += b;
+            };
+            PairsToShiftJis pairs(start, blockSize, sink);
+            const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kRunBlockSize);
+            block[0] = kSentinel;
+            std::size_t w = 1;
+            for (std::size_t at = 1; at < run.size(); at += stretch) {
+              const std::size_t count = std::min(stretch, run.size() - at);
+              std::copy_n(run.begin() + static_cast<std::ptrdiff_t>(at), count, block.get() + w);
+              w = pairs.Read(block.get(), w, w + count);
+              ASSERT_EQ(w % 2, (at + count) % 2);
+            }
+            pairs.Finish();
+            ASSERT_EQ(Hex(got), Hex(testing::Bytes(want.data(), length)))
+                << "start " << start << ", stretches of " << stretch << ", blocks of "
+                << blockSize << " in " << Hex(text);
+          }
+        }
+      }
+    }
+  });
+}
+
 // RestoreTextStreamed's blocks joined, each checked for its size: whole
 // pairs of at most `blockSize` bytes (at least one pair), except that the
 // last may hold one byte less.
@@ -152,11 +270,11 @@ struct StreamedRestore {
   std::size_t textLength;
 };
 StreamedRestore RestoreStreamed(std::string_view text, bool halfWidthExclusive,
-                                std::size_t blockSize) {
+                                std::size_t blockSize, StreamLimits limits) {
   const std::size_t most = std::max<std::size_t>(2, blockSize - blockSize % 2);
   StreamedRestore streamed{};
   bool ended = false;
-  streamed.textLength = RestoreTextStreamed(
+  streamed.textLength = RestoreTextStreamedWithin(
       text, halfWidthExclusive,
       [&](std::string_view block) {
         EXPECT_FALSE(ended) << "a block after a short one, block size " << blockSize;
@@ -165,20 +283,30 @@ StreamedRestore RestoreStreamed(std::string_view text, bool halfWidthExclusive,
         ended = block.size() < most;
         streamed.result += block;
       },
-      blockSize);
+      blockSize, limits);
   return streamed;
 }
 
-// The block sizes the checks on short texts stream with: blocks of a pair
-// or two end on every pair of the result, the odd sizes round down, and 64
-// bytes hold a short result whole or end it in its middle.
-constexpr std::size_t kTinyBlockSizes[] = {1, 2, 3, 4, 6, 64};
+// The sizes the checks on short texts stream with. Blocks of a pair or two
+// end on every pair of the result, the odd sizes round down, and 64 bytes
+// hold a short result whole or end it in its middle. Nothing held whole,
+// the text runs through stage 2 twice, and its encoded words are decoded in
+// windows of a byte or a few, which end inside every prefix, word, escape
+// sequence and pair of the decoded text; with the filter's limits, once.
+struct StreamSizes {
+  std::size_t block;
+  StreamLimits limits;
+};
+constexpr StreamSizes kTinySizes[] = {{1, {1, 0}},  {2, {2, 0}},  {3, {3, 0}},
+                                      {4, {5, 0}},  {6, {16, 0}}, {2, kStreamLimits},
+                                      {64, {kStreamLimits.window, 0}}, {64, kStreamLimits}};
 
 void CheckStreamed(std::string_view text, bool halfWidthExclusive, const std::string& want,
-                   std::size_t blockSize) {
-  const StreamedRestore streamed = RestoreStreamed(text, halfWidthExclusive, blockSize);
+                   std::size_t blockSize, StreamLimits limits = kStreamLimits) {
+  const StreamedRestore streamed = RestoreStreamed(text, halfWidthExclusive, blockSize, limits);
   ASSERT_EQ(Hex(streamed.result), Hex(want))
-      << "block size " << blockSize << ", " << halfWidthExclusive << " in " << Hex(text);
+      << "block size " << blockSize << ", window " << limits.window << ", held "
+      << limits.heldWhole << ", " << halfWidthExclusive << " in " << Hex(text);
   ASSERT_EQ(streamed.textLength, std::min(text.find('\0'), text.size())) << Hex(text);
 }
 
@@ -194,8 +322,8 @@ void CheckRestoreText(std::string_view text) {
     ASSERT_EQ(measured.result, got) << Hex(text);
     ASSERT_EQ(measured.textLength, std::min(text.find('\0'), text.size())) << Hex(text);
     // And so does the one that hands it over in blocks, at every size.
-    for (std::size_t blockSize : kTinyBlockSizes) {
-      CheckStreamed(text, halfWidthExclusive, got, blockSize);
+    for (const StreamSizes sizes : kTinySizes) {
+      CheckStreamed(text, halfWidthExclusive, got, sizes.block, sizes.limits);
     }
   }
 }
@@ -349,8 +477,11 @@ TEST(Differential, LongTexts) {
                        (halfWidthExclusive ? " (half-width exclusive)" : ""));
           const std::string restored = RestoreText(text, halfWidthExclusive);
           ASSERT_EQ(restored, reference::RestoreText(text, halfWidthExclusive));
-          for (std::size_t blockSize : {std::size_t{2}, std::size_t{4095}, kStreamBlockSize}) {
-            CheckStreamed(text, halfWidthExclusive, restored, blockSize);
+          for (const StreamSizes sizes :
+               {StreamSizes{2, {7, 0}}, StreamSizes{4095, {4095, 0}},
+                StreamSizes{kStreamBlockSize, {1000, 0}}, StreamSizes{4095, {1000, 20000}},
+                StreamSizes{kStreamBlockSize, kStreamLimits}}) {
+            CheckStreamed(text, halfWidthExclusive, restored, sizes.block, sizes.limits);
           }
           std::vector<std::uint8_t> want(text.size() + 2), got(text.size() + 2);
           const std::size_t n =
