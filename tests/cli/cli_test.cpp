@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "RunCli.h"
+#include "Texts.h"
 
 namespace kotonami::cli_test {
 namespace {
@@ -207,31 +208,38 @@ TEST_F(CliTest, RestoresLargeInputWhole) {
 #endif
 
 #if !defined(KOTONAMI_UNDER_ASAN)
-// The input costs its own size, read from a pipe as mapped from a file, and
-// the restore one buffer as long as the text: twice the input in all, plus
-// the program's own few megabytes.
-TEST_F(CliTest, PeakMemoryStaysWithinTwiceTheInput) {
-  const std::size_t size = 32 << 20;
-  std::string text;
-  text.reserve(size);
-  while (text.size() < size) text += "\x82\xA0\r\n";
-  const std::string path = WriteFile("big", text);
-  const long inputKib = static_cast<long>(text.size() / 1024);
-  const struct {
-    const char* name;
-    std::vector<std::string> args;
-    std::string_view input;
-  } cases[] = {
-      {"pipe", {}, text},
-      {"pipe, --utf8", {"--utf8"}, text},
-      {"file", {path}, {}},
-      {"file, --utf8", {"--utf8", path}, {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Outcome run = RunCli(c.args, c.input);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_LT(run.peakRssKib, 2 * inputKib + (16 << 10)) << "input " << inputKib << " KiB";
+// The result is written as it is restored, and the working bytes of a long
+// text are never held whole: the input costs its own size, mapped from a
+// file or read from a pipe, and all the rest less than 16 MB, the program's
+// own few megabytes included. Each kind of text, 64 MB of it, in the mode
+// that restores it; split Shift_JIS in UTF-8 too.
+TEST_F(CliTest, PeakMemoryStaysWithinTheInputAnd16MB) {
+  constexpr std::size_t kSize = 64 << 20;
+  constexpr long kLimitKib = static_cast<long>(kSize / 1024) + (16 << 10);
+  for (const texts::Kind& kind : texts::kKinds) {
+    if (kind.name == "mailbox") continue;  // the repair's text
+    const std::string path = WriteFile("big", kind.make(kSize, kind.seed));
+    // The text is freed by now: a child starts on the test's own memory and
+    // counts its peak (RunCli.cpp).
+    std::vector<std::vector<std::string>> optionSets = {{kind.halfWidthExclusive ? "-x" : "--"}};
+    if (kind.name == "split-shift-jis") optionSets.push_back({"--utf8"});
+    for (const std::vector<std::string>& options : optionSets) {
+      SCOPED_TRACE(std::string(kind.name) + " " + options[0]);
+      std::vector<std::string> fromFile = options;
+      fromFile.push_back(path);
+      const Outcome file = RunCli(fromFile);
+      EXPECT_EQ(file.exitCode, 0) << file.err;
+      EXPECT_GT(file.out.size(), 0u);
+      EXPECT_LT(file.peakRssKib, kLimitKib) << "from a file";
+      // The shell waits for both sides of the pipe, and reports the larger
+      // peak of the two.
+      const Outcome pipe = RunProgram(
+          "/bin/sh", {"-c", "cat -- \"$1\" | \"$2\" \"$3\"", "sh", path, KOTONAMI_CLI_PATH,
+                      options[0]});
+      EXPECT_EQ(pipe.exitCode, 0) << pipe.err;
+      EXPECT_EQ(pipe.out, file.out);
+      EXPECT_LT(pipe.peakRssKib, kLimitKib) << "from a pipe";
+    }
   }
 }
 #endif
