@@ -94,7 +94,10 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end, bool last, bool HalfW
     return PassEnd{at, w, collected};
   };
   while (r + ahead < end) {
-    if (w - read >= kReadChunk) handOver();
+    if (w - read >= kReadChunk) {
+      handOver();
+      if (reader.Satisfied()) return PassEnd{r, w, collected};
+    }
     // The block loops return now and then, so that the reader sees the
     // bytes while they are still in cache.
     const std::size_t chunkEnd = std::min(end, r + kReadChunk);
@@ -171,7 +174,7 @@ PassEnd RunPassOverWindows(TextWindows& text, TextWindows::Window& window,
     end = RunPass(window.bytes, window.size, window.last, HalfWidthExclusive, mode, jis, end.write,
                   reader);
     collected += end.collected;
-    if (window.last) break;
+    if (window.last || reader.Satisfied()) break;
     const Leftover left = LeftOf(window, end.read);
     window = text.Next(left.bytes, left.count);
   }
@@ -235,7 +238,7 @@ std::size_t ExtractJisRun(TextWindows& text, bool HalfWidthExclusive, Extraction
   // is kept whatever it is; a text that ends at a NUL has none.
   std::size_t w = end.write;
   std::size_t n = end.collected;
-  if (end.read + 1 == window.size && !text.HoldsNul()) {
+  if (!reader.Satisfied() && end.read + 1 == window.size && !text.HoldsNul()) {
     jis[w] = window.bytes[end.read];
     w = reader.Read(jis, w, w + 1);
     ++n;

@@ -53,12 +53,18 @@ std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
 // just before that position). Positions keep their parity, so a reader that
 // reads the run this way sees each byte at a position of the parity it has
 // in the whole run, and the run needs a block of kRunBlockSize bytes only.
+//
+// A reader that has seen all it needs of the run says so (Satisfied): the
+// extraction then stops after the stretch it has just read, with no closing
+// step.
 class RunReader {
  public:
   virtual std::size_t Read(std::uint8_t* jis, std::size_t from, std::size_t to) = 0;
+  bool Satisfied() const { return satisfied_; }
 
  protected:
   ~RunReader() = default;
+  bool satisfied_ = false;
 };
 
 // Extraction hands its reader what it wrote every kReadChunk bytes or

@@ -102,6 +102,65 @@ CollectedRun CollectRun(std::string_view text, bool HalfWidthExclusive, JisFor j
   return {L, n + 1, votes.StartOfPairs()};  // size: sentinel and collected bytes
 }
 
+// Stage 2's first run in the streamed restore, read as it is written:
+// counts the votes, and keeps the last of the run in a buffer of two halves
+// that stage 2 writes in turn, whole stretches in each, so that the second
+// run can stop where what is kept begins. With less than a block to a half
+// nothing is kept, and the run is written over itself in one block.
+class KeptTail final : public RunReader {
+ public:
+  // A half holds at least what stage 2 writes between two reads.
+  explicit KeptTail(std::size_t bytes)
+      : half_(bytes / 4 * 2 > kRunBlockSize ? bytes / 4 * 2 : 0),
+        buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(std::max(kRunBlockSize, 2 * half_))) {}
+
+  std::uint8_t* jis() const { return buffer_.get(); }
+  std::size_t StartOfPairs() const { return votes_.StartOfPairs(); }
+
+  std::size_t Read(std::uint8_t* jis, std::size_t from, std::size_t to) override {
+    votes_.Read(jis, from, to);
+    reached_ += to - from;
+    if (half_ == 0) return to % 2;
+    current_.to = to;
+    if (to + kRunBlockSize <= halfBegin_ + half_) return to;
+    // On into the other half: the one written so far is kept whole.
+    previous_ = current_;
+    halfBegin_ = half_ - halfBegin_;
+    const std::size_t next = halfBegin_ + to % 2;  // the parity it has in the run
+    current_ = {next, next, reached_};
+    return next;
+  }
+
+  // The position in the run of the first byte kept: kNoStop when nothing is.
+  std::size_t KeptFrom() const {
+    if (half_ == 0) return PairsToShiftJis::kNoStop;
+    return previous_.reached != 0 ? previous_.reached : current_.reached;
+  }
+
+  // Calls take(bytes, count) with what is kept of the run, in order.
+  template <typename Take>
+  void ForEachKept(Take take) const {
+    if (half_ == 0) return;
+    for (const Part& part : {previous_, current_}) {
+      if (part.to > part.from) take(buffer_.get() + part.from, part.to - part.from);
+    }
+  }
+
+ private:
+  struct Part {
+    std::size_t from = 0, to = 0;  // where it stands in the buffer
+    std::size_t reached = 0;       // the position in the run of its first byte
+  };
+
+  const std::size_t half_;
+  const std::unique_ptr<std::uint8_t[]> buffer_;
+  PairVoteCounter votes_;
+  std::size_t reached_ = 1;  // the position in the run of the next byte
+  std::size_t halfBegin_ = 0;
+  Part previous_;
+  Part current_{1, 1, 1};
+};
+
 }  // namespace
 
 std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
@@ -162,18 +221,25 @@ std::size_t RestoreTextStreamedWithin(std::string_view text, bool HalfWidthExclu
     return L;
   }
 
-  // Stage 2 twice, into one small block that each stretch of the run is
-  // written over: first for the votes of the whole run, which stage 3 needs
-  // before the first pair, then once more, only the pass that counts, for
-  // stage 4 to convert each stretch and hand it on.
-  const auto jis = std::make_unique_for_overwrite<std::uint8_t[]>(kRunBlockSize);
+  // Stage 2 twice: first for the votes of the whole run, which stage 3
+  // needs before the first pair, keeping the run's last stretches; then
+  // once more, only the pass that counts, as far as what was kept, for
+  // stage 4 to convert each stretch and hand it on, written over itself in
+  // one small block. What was kept follows.
+  KeptTail tail(limits.heldWhole);
   ExtractionState voting;
-  PairVoteCounter votes(/*reusesBlock=*/true);
-  ExtractJisRun(decodedText, HalfWidthExclusive, voting, jis.get(), votes);
+  ExtractJisRun(decodedText, HalfWidthExclusive, voting, tail.jis(), tail);
 
-  ExtractionState converting{.mode = voting.countedFrom, .passesLeft = 1};
-  PairsToShiftJis pairs(votes.StartOfPairs(), blockSize, sink);
-  ExtractJisRun(decodedText, HalfWidthExclusive, converting, jis.get(), pairs);
+  const auto jis = std::make_unique_for_overwrite<std::uint8_t[]>(kRunBlockSize);
+  jis[0] = kSentinel;
+  PairsToShiftJis pairs(tail.StartOfPairs(), blockSize, sink, tail.KeptFrom());
+  if (tail.KeptFrom() > 1) {
+    ExtractionState converting{.mode = voting.countedFrom, .passesLeft = 1};
+    ExtractJisRun(decodedText, HalfWidthExclusive, converting, jis.get(), pairs);
+  }
+  tail.ForEachKept([&](const std::uint8_t* bytes, std::size_t count) {
+    pairs.Append(jis.get(), bytes, count);
+  });
   pairs.Finish();
   return L;
 }

@@ -97,15 +97,19 @@ std::size_t WriteShiftJis(std::uint8_t* jis, std::size_t size,
 }
 
 PairsToShiftJis::PairsToShiftJis(std::size_t start, std::size_t blockSize,
-                                 const std::function<void(std::string_view)>& sink)
+                                 const std::function<void(std::string_view)>& sink,
+                                 std::size_t stopAt)
     : start_(start),
       pair_(start),
+      stopAt_(stopAt),
       capacity_(2 * std::max<std::size_t>(1, blockSize / 2)),
       out_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_)),
       sink_(sink) {}
 
-std::size_t PairsToShiftJis::Read(std::uint8_t* jis, std::size_t, std::size_t to) {
-  if (ended_) return to % 2;
+std::size_t PairsToShiftJis::Read(std::uint8_t* jis, std::size_t from, std::size_t to) {
+  reached_ += to - from;
+  satisfied_ = reached_ >= stopAt_;
+  if (ended_) return next_ = to % 2;
   // pair_ has the parity of start_: so has every pair of the run.
   while (pair_ + 2 <= to) {
     const std::size_t pairs = std::min((to - pair_) / 2, (capacity_ - filled_) / 2);
@@ -114,7 +118,7 @@ std::size_t PairsToShiftJis::Read(std::uint8_t* jis, std::size_t, std::size_t to
     if (length % 2 != 0) {  // the result ends with this pair's lead byte
       ended_ = true;
       HandOver();
-      return to % 2;
+      return next_ = to % 2;
     }
     pair_ += length;
     if (filled_ == capacity_) HandOver();
@@ -123,7 +127,16 @@ std::size_t PairsToShiftJis::Read(std::uint8_t* jis, std::size_t, std::size_t to
   const bool half = pair_ < to;
   if (half) jis[start_] = jis[pair_];
   pair_ = start_;
-  return start_ + half;
+  return next_ = start_ + half;
+}
+
+void PairsToShiftJis::Append(std::uint8_t* jis, const std::uint8_t* bytes, std::size_t count) {
+  constexpr std::size_t kStretch = kRunBlockSize - 2;  // room behind a kept byte
+  for (std::size_t at = 0; at < count; at += kStretch) {
+    const std::size_t stretch = std::min(kStretch, count - at);
+    std::memcpy(jis + next_, bytes + at, stretch);
+    Read(jis, next_, next_ + stretch);
+  }
 }
 
 void PairsToShiftJis::Finish() {

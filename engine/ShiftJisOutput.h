@@ -39,12 +39,19 @@ std::size_t WriteShiftJis(std::uint8_t* jis, std::size_t size,
 // that pair alignment chose, keeps the byte of a pair that the next stretch
 // completes, and hands the result to `sink` in blocks of `blockSize` bytes
 // rounded down to whole pairs (at least one), the last one shorter.
-// Finish hands over the rest.
+// Satisfied once the run has reached position `stopAt`: the rest of the run
+// comes through Append. Finish hands over the rest.
 class PairsToShiftJis final : public RunReader {
  public:
+  static constexpr std::size_t kNoStop = SIZE_MAX;
+
   PairsToShiftJis(std::size_t start, std::size_t blockSize,
-                  const std::function<void(std::string_view)>& sink);
+                  const std::function<void(std::string_view)>& sink,
+                  std::size_t stopAt = kNoStop);
   std::size_t Read(std::uint8_t* jis, std::size_t from, std::size_t to) override;
+  // The next `count` bytes of the run, copied into the block `jis` (of
+  // kRunBlockSize bytes) a stretch at a time and read from there.
+  void Append(std::uint8_t* jis, const std::uint8_t* bytes, std::size_t count);
   void Finish();
 
  private:
@@ -52,6 +59,9 @@ class PairsToShiftJis final : public RunReader {
 
   const std::size_t start_;  // the parity of the pairs' row bytes
   std::size_t pair_;         // where the next pair's row byte stands in the block
+  std::size_t next_ = 1;     // where the next byte of the run goes in the block
+  std::size_t reached_ = 1;  // the position in the run of that byte
+  const std::size_t stopAt_;
   const std::size_t capacity_;
   const std::unique_ptr<std::uint8_t[]> out_;
   std::size_t filled_ = 0;

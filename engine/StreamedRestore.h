@@ -12,16 +12,17 @@ struct StreamLimits {
   // The text's encoded words are decoded a window of this many bytes of the
   // text at a time, when the decoded text is not held whole.
   std::size_t window;
-  // The working bytes held whole when they come to no more than this: the
-  // decoded text, and the run of JIS bytes. A text whose run is held runs
-  // through stage 2 once, as RestoreText does; a longer one twice, first
-  // for the votes and then to convert it, its run never held.
+  // The working bytes held at most. The decoded text and the run of JIS
+  // bytes are held whole when together they fit: stage 2 then runs once, as
+  // in RestoreText. Otherwise stage 2 runs twice, first for the votes of the
+  // run, keeping the last of it in these bytes, then, as far as what was
+  // kept, to convert it; the run is never held whole.
   std::size_t heldWhole;
 };
 
-// 12 MB held whole keep the filter within the input and 16 MB, its own few
-// megabytes included.
-inline constexpr StreamLimits kStreamLimits{32 * 1024, 12 << 20};
+// 10 MB held keep the filter within its input and 16 MB, its own two
+// megabytes and the blocks of the stages included.
+inline constexpr StreamLimits kStreamLimits{32 * 1024, 10 << 20};
 
 std::size_t RestoreTextStreamedWithin(std::string_view text, bool HalfWidthExclusive,
                                       const std::function<void(std::string_view)>& sink,

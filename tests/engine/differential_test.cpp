@@ -22,6 +22,7 @@
 #include "Bytes.h"
 #include "ForcedForm.h"
 #include "TextMaker.h"
+#include "Texts.h"
 #include "forms/Forms.h"
 #include "reference/ReferenceEngine.h"
 
@@ -293,13 +294,17 @@ StreamedRestore RestoreStreamed(std::string_view text, bool halfWidthExclusive,
 // the text runs through stage 2 twice, and its encoded words are decoded in
 // windows of a byte or a few, which end inside every prefix, word, escape
 // sequence and pair of the decoded text; with the filter's limits, once.
+// Held bytes too few for the decoded text and its run, but enough to keep
+// all of a short run after the first run through stage 2: no second run.
+constexpr std::size_t kKeepsShortRuns = 4 * kRunBlockSize;
 struct StreamSizes {
   std::size_t block;
   StreamLimits limits;
 };
 constexpr StreamSizes kTinySizes[] = {{1, {1, 0}},  {2, {2, 0}},  {3, {3, 0}},
                                       {4, {5, 0}},  {6, {16, 0}}, {2, kStreamLimits},
-                                      {64, {kStreamLimits.window, 0}}, {64, kStreamLimits}};
+                                      {64, {kStreamLimits.window, 0}}, {64, kStreamLimits},
+                                      {3, {3, kKeepsShortRuns}}};
 
 void CheckStreamed(std::string_view text, bool halfWidthExclusive, const std::string& want,
                    std::size_t blockSize, StreamLimits limits = kStreamLimits) {
@@ -477,9 +482,12 @@ TEST(Differential, LongTexts) {
                        (halfWidthExclusive ? " (half-width exclusive)" : ""));
           const std::string restored = RestoreText(text, halfWidthExclusive);
           ASSERT_EQ(restored, reference::RestoreText(text, halfWidthExclusive));
+          // Held bytes for a part of the run only: the second run through
+          // stage 2 stops where what the first kept begins.
           for (const StreamSizes sizes :
                {StreamSizes{2, {7, 0}}, StreamSizes{4095, {4095, 0}},
                 StreamSizes{kStreamBlockSize, {1000, 0}}, StreamSizes{4095, {1000, 20000}},
+                StreamSizes{3, {7, 2 * kRunBlockSize + 8}}, StreamSizes{4095, {1000, 30000}},
                 StreamSizes{kStreamBlockSize, kStreamLimits}}) {
             CheckStreamed(text, halfWidthExclusive, restored, sizes.block, sizes.limits);
           }
@@ -497,6 +505,28 @@ TEST(Differential, LongTexts) {
       }
     }
   });
+}
+
+// Texts of every kind, long enough that their runs fill the halves of the
+// kept tail many times over: the second run through stage 2 stops where
+// what the first kept begins, after stretches of every kind of boundary.
+// (Random bytes give a long run but a short result: a pair in them soon
+// gives a zero trail byte.)
+TEST(Differential, KindsStreamedWithinSmallLimits) {
+  for (const texts::Kind& kind : texts::kKinds) {
+    const std::string text = kind.make(300 * 1000, kind.seed);
+    InEveryForm([&] {
+      SCOPED_TRACE(std::string(kind.name));
+      const std::string restored = RestoreText(text, kind.halfWidthExclusive);
+      for (const StreamSizes sizes :
+           {StreamSizes{kStreamBlockSize, {kStreamLimits.window, 0}},
+            StreamSizes{4095, {1000, 2 * kRunBlockSize + 8}},
+            StreamSizes{kStreamBlockSize, {4095, 100000}}, StreamSizes{3, {7, 150000}},
+            StreamSizes{kStreamBlockSize, kStreamLimits}}) {
+        CheckStreamed(text, kind.halfWidthExclusive, restored, sizes.block, sizes.limits);
+      }
+    });
+  }
 }
 
 }  // namespace
