@@ -112,7 +112,8 @@ class KeptTail final : public RunReader {
   // A half holds at least what stage 2 writes between two reads.
   explicit KeptTail(std::size_t bytes)
       : half_(bytes / 4 * 2 > kRunBlockSize ? bytes / 4 * 2 : 0),
-        buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(std::max(kRunBlockSize, 2 * half_))) {}
+        buffer_(
+            std::make_unique_for_overwrite<std::uint8_t[]>(std::max(kRunBlockSize, 2 * half_))) {}
 
   std::uint8_t* jis() const { return buffer_.get(); }
   std::size_t StartOfPairs() const { return votes_.StartOfPairs(); }

@@ -43,6 +43,8 @@ inline constexpr std::size_t kStreamBlockSize = 32 * 1024;
 // down to whole pairs (at least one), the last one shorter. The blocks
 // joined are RestoreText's result, byte for byte; an empty result gives no
 // block. Returns the length of the text read, as RestoreTextMeasured does.
+// However long the text, it holds some 10 MB of working bytes at most: a
+// longer text runs through the stages a second time instead.
 std::size_t RestoreTextStreamed(std::string_view text, bool HalfWidthExclusive,
                                 const std::function<void(std::string_view)>& sink,
                                 std::size_t blockSize = kStreamBlockSize);

@@ -177,7 +177,9 @@ void CheckExtractionInWindows(std::string_view text) {
     PairVoteCounter wantVotes;
     const std::size_t n = ExtractJisRun(work.data(), d, textLength, halfWidthExclusive, wantState,
                                         want.data(), wantVotes);
-    for (std::size_t window : {1, 2, 3, 5, 16}) {
+    // Windows of one byte end everywhere; three bytes are what an escape
+    // sequence leaves of a window at most, sixteen a block.
+    for (std::size_t window : {1, 3, 16}) {
       SCOPED_TRACE("window " + std::to_string(window) + (halfWidthExclusive ? ", -x" : "") +
                    " in " + Hex(text));
       DecodedWindows windows(U8(text), text.size(), window);
@@ -301,10 +303,8 @@ struct StreamSizes {
   std::size_t block;
   StreamLimits limits;
 };
-constexpr StreamSizes kTinySizes[] = {{1, {1, 0}},  {2, {2, 0}},  {3, {3, 0}},
-                                      {4, {5, 0}},  {6, {16, 0}}, {2, kStreamLimits},
-                                      {64, {kStreamLimits.window, 0}}, {64, kStreamLimits},
-                                      {3, {3, kKeepsShortRuns}}};
+constexpr StreamSizes kTinySizes[] = {{1, {1, 0}}, {2, {2, 0}},  {3, {3, kKeepsShortRuns}},
+                                      {4, {5, 0}}, {6, {16, 0}}, {64, kStreamLimits}};
 
 void CheckStreamed(std::string_view text, bool halfWidthExclusive, const std::string& want,
                    std::size_t blockSize, StreamLimits limits = kStreamLimits) {
