@@ -233,6 +233,32 @@ constexpr std::array<std::uint16_t, 256> kBothBytes = [] {
   return table;
 }();
 
+// The pairs of the block at work[r]: their JIS codes in its lanes, the lead
+// bytes that begin a pair whose trail byte follows at once (`taken`), the
+// first lead byte whose trail byte does not (`split`, 0 if none), and
+// whether the block's last byte leads a pair, whose trail is then the first
+// byte of the next block (`carry`, 1 or 0). `trailFirst` (1 or 0) says the
+// block's own first byte is such a trail. The next block's address never
+// waits for this one's pairs: only the one-bit carry passes between blocks,
+// so the processor loads and works on several blocks at once.
+struct BlockPairs {
+  JisBlock codes;
+  Mask taken;
+  Mask split;
+  Mask carry;
+};
+
+template <typename B>
+[[gnu::always_inline]] inline BlockPairs PairsOfBlock(const std::uint8_t* work, std::size_t r,
+                                                      __m128i block, Mask high, Mask trailFirst) {
+  // Byte i of `next` follows byte i of the block: its trail, if it leads.
+  const __m128i next = B::Load(work + r + 1);
+  const Mask leads = PairLeads(LeadBytes<B>(block, high) & ~trailFirst);
+  const Mask split = leads & B::Below(next, kFirstTrail);
+  const Mask taken = split ? leads & ((Mask{1} << FirstByte(split)) - 1) : leads;
+  return {ConvertCharacters(block, next), taken, split, (leads >> (kBlockSize - 1)) & 1};
+}
+
 // Collects the pairs from work[r] on as JIS codes at jis[w], until a lead
 // byte whose trail byte does not follow it at once (a line break split the
 // character), which the byte-at-a-time loop joins, or until the blocks end.
@@ -243,33 +269,40 @@ constexpr std::array<std::uint16_t, 256> kBothBytes = [] {
 // in this mode they change nothing that is collected. They matter only when
 // one ends the pass by reaching the scan's last byte, so the blocks stay
 // well clear of the end; the same margin covers the two sixteen-byte stores
-// of a block (at most 8 + 16 bytes past w, and w <= r + 1).
+// of a block (at most 8 + 16 bytes past w, and w <= r + 2).
 template <typename B>
 [[gnu::always_inline]] inline std::size_t CollectPairs(const std::uint8_t* work, std::size_t r,
                                                        std::size_t end, std::uint8_t* jis,
-                                                       std::size_t& w) {
+                                                       std::size_t& written) {
+  // The write position is kept apart from `written` until the loop returns:
+  // the stores into jis could alias it, and reloading it after each would
+  // put a store and a load on every block's path.
+  std::size_t w = written;
+  Mask carry = 0;
   while (r + 2 * kBlockSize < end) {
     FetchAhead(work + r);
     const __m128i block = B::Load(work + r);
     const Mask high = B::High(block);
     if (high == 0) {  // no lead byte: nothing to collect
       r += kBlockSize;
+      carry = 0;
       continue;
     }
-    // Byte i of `next` follows byte i of the block: its trail, if it leads.
-    const __m128i next = B::Load(work + r + 1);
-    const Mask leads = PairLeads(LeadBytes<B>(block, high));
-    const Mask split = leads & B::Below(next, kFirstTrail);
-    const Mask taken = split ? leads & ((Mask{1} << FirstByte(split)) - 1) : leads;
-    const JisBlock codes = ConvertCharacters(block, next);
-    w +=
-        B::StoreKept(jis + w, _mm_unpacklo_epi8(codes.rows, codes.cells), kBothBytes[taken & 0xFF]);
-    w += B::StoreKept(jis + w, _mm_unpackhi_epi8(codes.rows, codes.cells), kBothBytes[taken >> 8]);
-    if (split) return r + FirstByte(split);
-    // A pair led by the block's last byte took the byte after the block.
-    r += kBlockSize + ((leads >> (kBlockSize - 1)) & 1);
+    const BlockPairs pairs = PairsOfBlock<B>(work, r, block, high, carry);
+    const JisBlock& codes = pairs.codes;
+    w += B::StoreKept(jis + w, _mm_unpacklo_epi8(codes.rows, codes.cells),
+                      kBothBytes[pairs.taken & 0xFF]);
+    w += B::StoreKept(jis + w, _mm_unpackhi_epi8(codes.rows, codes.cells),
+                      kBothBytes[pairs.taken >> 8]);
+    if (pairs.split) {
+      written = w;
+      return r + FirstByte(pairs.split);
+    }
+    carry = pairs.carry;
+    r += kBlockSize;
   }
-  return r;
+  written = w;
+  return r + carry;  // past a trail byte already taken
 }
 #endif
 

@@ -450,6 +450,30 @@ TEST(Differential, EveryCharacterThroughJisByteExtraction) {
   });
 }
 
+// A character split by control bytes, from one to past two blocks of them,
+// with its lead byte at every place of a block, among pairs that cross
+// block boundaries: the block loops stop at the lead byte and resume just
+// past the trail byte, with no pair carried over from the block before.
+TEST(Differential, CharactersSplitAtEveryPlace) {
+  InEveryForm([] {
+    for (std::size_t place = 0; place < 48; ++place) {
+      for (std::size_t controls = 1; controls <= 40; ++controls) {
+        std::string text(place % 2, '.');
+        for (std::size_t i = 0; i < place / 2; ++i) text += "\x82\xA0";
+        text += '\x83';
+        for (std::size_t i = 0; i < controls; ++i) text += (i % 2) ? '\n' : '\r';
+        text += '\x45';
+        for (std::size_t i = 0; i < 40; ++i) text += (i % 7 == 3) ? "\x81\r\n\x42" : "\x82\xA4";
+        text += "end";
+        SCOPED_TRACE("lead at " + std::to_string(place) + ", " + std::to_string(controls) +
+                     " control bytes");
+        CheckRestoreText(text);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  });
+}
+
 // A NUL ends the text wherever it stands: before, inside or after a prefix,
 // inside a word's digits, or beyond a whole block of text.
 TEST(Differential, TextsCutByNul) {
