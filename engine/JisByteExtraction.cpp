@@ -76,8 +76,12 @@ struct PassEnd {
 // a block at a time (forms/Forms.h), then applies the rules to the byte
 // where it stopped: an escape sequence, a skipped byte, a 7-bit byte, or a
 // lead byte with its trail byte.
+//
+// Given `votes` (Shift_JIS mode only), the pass writes nothing and adds up
+// there the votes of the pairs it would collect instead.
 PassEnd RunPass(const std::uint8_t* work, std::size_t end, bool last, bool HalfWidthExclusive,
-                Mode& mode, std::uint8_t* jis, std::size_t write, RunReader& reader) {
+                Mode& mode, std::uint8_t* jis, std::size_t write, RunReader& reader,
+                long* votes = nullptr) {
   const forms::Form& form = forms::Active();
   const std::size_t ahead = last ? 1 : kLongestEscape - 1;  // bytes after r that it needs
   std::size_t r = 0;
@@ -102,6 +106,7 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end, bool last, bool HalfW
     // bytes while they are still in cache.
     const std::size_t chunkEnd = std::min(end, r + kReadChunk);
     r = HalfWidthExclusive ? form.halfWidthRun(work, r, chunkEnd, jis, w, mode)
+        : votes            ? form.pairVotesRun(work, r, chunkEnd, *votes)
                            : form.pairsRun(work, r, chunkEnd, jis, w);
     if (r + ahead >= end) break;
     if (const JisEscape* escape = MatchEscape(work, r, end)) {
@@ -126,9 +131,13 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end, bool last, bool HalfW
         if (t == end) return passEnd(last ? end : r);
         if (!HalfWidthExclusive) {
           const JisCode code = kCharacterTable.of[work[r] << 8 | work[t]];
-          jis[w] = code.row;
-          jis[w + 1] = code.cell;
-          w += 2;
+          if (votes) {
+            *votes += int{IsKanaRow(code.row)} - int{IsKanaRow(code.cell)};
+          } else {
+            jis[w] = code.row;
+            jis[w + 1] = code.cell;
+            w += 2;
+          }
         }
         r = t + 1;
         break;
@@ -191,6 +200,20 @@ class NoReader final : public RunReader {
 }  // namespace
 
 JisCode SjisToJis(std::uint8_t lead, std::uint8_t trail) { return ConvertCharacter(lead, trail); }
+
+long ShiftJisRunVotes(const std::uint8_t* work, std::size_t scanEnd, std::size_t textLength) {
+  // Escape sequences change nothing that this mode collects, so a second
+  // pass, which runs only when the first collected nothing, would collect
+  // nothing either, and stop where the first did: one pass tells all.
+  Mode mode = Mode::Roman;
+  NoReader none;
+  long vote = 0;
+  std::uint8_t unused = 0;
+  const PassEnd end = RunPass(work, scanEnd, true, false, mode, &unused, 0, none, &vote);
+  // The closing byte follows the pairs: at position 2 * pairs + 1, odd.
+  if (end.read + 1 == scanEnd && textLength == scanEnd && IsKanaRow(work[end.read])) ++vote;
+  return vote;
+}
 
 std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
                             bool HalfWidthExclusive, ExtractionState& state,

@@ -33,6 +33,19 @@ struct JisCode {
 // every pair of bytes.
 JisCode SjisToJis(std::uint8_t lead, std::uint8_t trail);
 
+// The hiragana and katakana row bytes, which cast pair alignment's votes.
+inline constexpr std::uint8_t kHiraganaRow = 0x24;  // "$"
+inline constexpr std::uint8_t kKatakanaRow = 0x25;  // "%"
+static_assert((kHiraganaRow & 0xFE) == (kKatakanaRow & 0xFE));
+constexpr bool IsKanaRow(std::uint8_t byte) { return (byte & 0xFE) == kHiraganaRow; }
+
+// In Shift_JIS mode (not half-width exclusive), the votes of the run that
+// ExtractJisRun collects from a text held whole, as PairVotes counts them
+// from position 1, found without writing the run: every pair begins at an
+// odd position, so it votes +1 when its row byte is "$" or "%" and -1 when
+// its cell byte is, and the closing byte stands at an odd position too.
+long ShiftJisRunVotes(const std::uint8_t* work, std::size_t scanEnd, std::size_t textLength);
+
 // Reads work[0, scanEnd], where work[scanEnd] is a NUL, and writes jis:
 // the sentinel at 0, the collected bytes from 1, a NUL after them.
 // Returns n, the number of collected bytes (jis[n + 1] is the NUL).

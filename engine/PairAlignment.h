@@ -12,9 +12,6 @@
 
 namespace kotonami {
 
-inline constexpr std::uint8_t kHiraganaRow = 0x24;  // "$"
-inline constexpr std::uint8_t kKatakanaRow = 0x25;  // "%"
-
 // The votes of jis[from, to): +1 for each "$" or "%" at an odd position, -1
 // for each at an even one. The sentinel does not vote, so from >= 1 in a
 // run held whole. The votes of a run counted in parts

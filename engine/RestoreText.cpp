@@ -222,6 +222,18 @@ std::size_t RestoreTextStreamedWithin(std::string_view text, bool HalfWidthExclu
     return L;
   }
 
+  // Shift_JIS mode, the text held whole: the votes counted without writing
+  // the run, then stage 2 once, converting each stretch as it comes.
+  if (!HalfWidthExclusive && decodedWhole) {
+    const long vote = ShiftJisRunVotes(decoded.bytes, D, decoded.textLength);
+    const auto jis = std::make_unique_for_overwrite<std::uint8_t[]>(kRunBlockSize);
+    PairsToShiftJis pairs(StartOfPairs(vote), blockSize, sink);
+    ExtractionState state;
+    ExtractJisRun(decodedText, HalfWidthExclusive, state, jis.get(), pairs);
+    pairs.Finish();
+    return L;
+  }
+
   // Stage 2 twice: first for the votes of the whole run, which stage 3
   // needs before the first pair, keeping the run's last stretches; then
   // once more, only the pass that counts, as far as what was kept, for

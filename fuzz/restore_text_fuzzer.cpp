@@ -2,16 +2,19 @@
 // result, and compares it with the plain byte-at-a-time reference engine in
 // every processor form this machine runs, and with the result handed over in
 // blocks, its run held whole or written over itself a stretch at a time.
-// The first byte chooses the mode (its low bit) and the block size (the
-// rest of it); the rest is the text.
+// In Shift_JIS mode, the votes counted without writing the run are checked
+// against the reference's too. The first byte chooses the mode (its low
+// bit) and the block size (the rest of it); the rest is the text.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Bytes.h"
+#include "JisByteExtraction.h"
 #include "ForcedForm.h"
 #include "RestoreText.h"
 #include "StreamedRestore.h"
@@ -19,6 +22,33 @@
 #include "reference/ReferenceEngine.h"
 
 namespace {
+
+// The reference's votes of the text's run in Shift_JIS mode, and the
+// decoded text that the votes counted without the run read.
+struct ReferenceVotes {
+  std::vector<std::uint8_t> work;
+  std::size_t decoded;
+  std::size_t textLength;
+  long vote;
+};
+
+ReferenceVotes VotesOfShiftJisRun(std::string_view text) {
+  namespace reference = kotonami::reference;
+  // The text ends at its first NUL, as RestoreText reads it.
+  std::vector<std::uint8_t> source(text.begin(), std::find(text.begin(), text.end(), '\0'));
+  const std::size_t length = source.size();
+  source.push_back(0);
+  ReferenceVotes votes{std::vector<std::uint8_t>(length + 2), 0, 0, 0};
+  votes.decoded = reference::DecodeEncodedWords(source.data(), length, votes.work.data());
+  votes.textLength = static_cast<std::size_t>(
+      std::find(votes.work.begin(), votes.work.begin() + static_cast<long>(votes.decoded), 0) -
+      votes.work.begin());
+  std::vector<std::uint8_t> jis(votes.decoded + 2);
+  const std::size_t n =
+      reference::ExtractJisBytes(votes.work.data(), votes.decoded, false, jis.data());
+  votes.vote = reference::Votes(jis.data(), n + 1);
+  return votes;
+}
 
 [[noreturn]] void Fail(const char* what, std::string_view text, bool halfWidthExclusive) {
   std::fprintf(stderr, "%s (half-width exclusive: %d) for the %zu-byte text:\n%s\n", what,
@@ -61,11 +91,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (streamed != result) Fail("differs when handed over in blocks", text, halfWidthExclusive);
     if (textLength != length) Fail("streamed text length differs", text, halfWidthExclusive);
   }
+  const ReferenceVotes votes = halfWidthExclusive ? ReferenceVotes{} : VotesOfShiftJisRun(text);
   for (const kotonami::forms::Form* form : kotonami::forms::Available()) {
     const kotonami::testing::ForcedForm use(*form);
     if (kotonami::RestoreText(text, halfWidthExclusive) != result) {
       Fail((std::string("the form ") + std::string(form->name) + " differs").c_str(), text,
            halfWidthExclusive);
+    }
+    if (!halfWidthExclusive &&
+        kotonami::ShiftJisRunVotes(votes.work.data(), votes.decoded, votes.textLength) !=
+            votes.vote) {
+      Fail((std::string("votes without the run differ in the form ") + std::string(form->name))
+               .c_str(),
+           text, halfWidthExclusive);
     }
   }
   return 0;

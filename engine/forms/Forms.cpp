@@ -12,11 +12,12 @@ namespace kotonami::forms {
 namespace {
 
 // One form's loops: the templates of the block loop headers instantiated
-// for a set of block functions. `Pairs` converts Shift_JIS pairs by blocks
-// where the form has a loop for it; `VectorBytes` is the size of the
-// vectors that stage 4 converts pairs in. Each function is compiled for the
-// instruction sets of its form, with every helper inlined into it.
-#define KOTONAMI_FORM_LOOPS(Loops, B, Target, PairsLoop, VectorBytes)                            \
+// for a set of block functions. `PairsLoop` converts Shift_JIS pairs by
+// blocks where the form has a loop for it, and `CountLoop` counts their
+// votes without writing them; `VectorBytes` is the size of the vectors that
+// stage 4 converts pairs in. Each function is compiled for the instruction
+// sets of its form, with every helper inlined into it.
+#define KOTONAMI_FORM_LOOPS(Loops, B, Target, PairsLoop, CountLoop, VectorBytes)                 \
   struct Loops {                                                                                  \
     Target static std::size_t FindPrefixOrNul(const std::uint8_t* text, std::size_t at,          \
                                               std::size_t size) {                                 \
@@ -33,6 +34,10 @@ namespace {
     Target static std::size_t PairsRun(const std::uint8_t* work, std::size_t r, std::size_t end, \
                                        std::uint8_t* jis, std::size_t& w) {                       \
       return forms::PairsLoop<B>(work, r, end, jis, w);                                           \
+    }                                                                                             \
+    Target static std::size_t PairVotesRun(const std::uint8_t* work, std::size_t r,              \
+                                           std::size_t end, long& vote) {                         \
+      return forms::CountLoop<B>(work, r, end, vote);                                             \
     }                                                                                             \
     Target static std::size_t VoteBlocks(const std::uint8_t* jis, std::size_t from,              \
                                          std::size_t to, long& vote) {                            \
@@ -52,13 +57,15 @@ constexpr Form MakeForm(std::string_view name, bool (*runsHere)()) {
           Loops::HasKanjiEscape,
           Loops::HalfWidthRun,
           Loops::PairsRun,
+          Loops::PairVotesRun,
           Loops::VoteBlocks,
           Loops::ConvertPairVectors};
 }
 
 #define KOTONAMI_BASELINE
 
-KOTONAMI_FORM_LOOPS(PortableLoops, Portable, KOTONAMI_BASELINE, SkipToLeadByte, 16);
+KOTONAMI_FORM_LOOPS(PortableLoops, Portable, KOTONAMI_BASELINE, SkipToLeadByte, SkipToLeadByte,
+                    16);
 bool Always() { return true; }
 constexpr Form kPortable = MakeForm<PortableLoops>("portable", Always);
 
@@ -69,8 +76,8 @@ constexpr Form kPortable = MakeForm<PortableLoops>("portable", Always);
 #define KOTONAMI_SSSE3 [[gnu::target("ssse3,popcnt")]]
 #define KOTONAMI_AVX2 [[gnu::target("avx2,ssse3,popcnt")]]
 
-KOTONAMI_FORM_LOOPS(Sse2Loops, Sse2, KOTONAMI_BASELINE, CollectPairs, 16);
-KOTONAMI_FORM_LOOPS(Ssse3Loops, Ssse3, KOTONAMI_SSSE3, CollectPairs, 16);
+KOTONAMI_FORM_LOOPS(Sse2Loops, Sse2, KOTONAMI_BASELINE, CollectPairs, CountPairVotes, 16);
+KOTONAMI_FORM_LOOPS(Ssse3Loops, Ssse3, KOTONAMI_SSSE3, CollectPairs, CountPairVotes, 16);
 
 // The AVX2 form is the SSSE3 form whose pair conversion takes 32-byte
 // vectors: the other loops gained nothing from the wider instructions.

@@ -46,6 +46,11 @@ struct Form {
                               std::uint8_t* jis, std::size_t& w, Mode& mode);
   std::size_t (*pairsRun)(const std::uint8_t* work, std::size_t r, std::size_t end,
                           std::uint8_t* jis, std::size_t& w);
+  // pairsRun that writes nothing: adds the votes of the pairs it would
+  // collect to `vote` (as pair alignment counts them on the run), and
+  // returns where pairsRun would.
+  std::size_t (*pairVotesRun)(const std::uint8_t* work, std::size_t r, std::size_t end,
+                              long& vote);
 
   // Pair alignment: adds the votes of jis[from, to) to `vote` as far as its
   // blocks go, and returns where they end.

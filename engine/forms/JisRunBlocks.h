@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "JisByteExtraction.h"
 #include "JisText.h"
 #include "forms/Blocks.h"
 
@@ -304,15 +305,52 @@ template <typename B>
   written = w;
   return r + carry;  // past a trail byte already taken
 }
+
+// 0xFF in the lanes that hold "$" or "%", as IsKanaRow tells them.
+[[gnu::always_inline]] inline __m128i KanaRowBytes(__m128i bytes) {
+  return _mm_cmpeq_epi8(_mm_and_si128(bytes, Bytes(0xFE)), Bytes(kHiraganaRow));
+}
+
+// Takes the pairs that CollectPairs would collect and stops where it would,
+// but only adds up their votes: in Shift_JIS mode every pair begins at an
+// odd position of the run, so a pair votes +1 when its row byte is "$" or
+// "%" and -1 when its cell byte is.
+template <typename B>
+[[gnu::always_inline]] inline std::size_t CountPairVotes(const std::uint8_t* work, std::size_t r,
+                                                         std::size_t end, long& vote) {
+  long counted = vote;  // apart from `vote` while the loop runs
+  Mask carry = 0;
+  while (r + 2 * kBlockSize < end) {
+    FetchAhead(work + r);
+    const __m128i block = B::Load(work + r);
+    const Mask high = B::High(block);
+    if (high == 0) {
+      r += kBlockSize;
+      carry = 0;
+      continue;
+    }
+    const BlockPairs pairs = PairsOfBlock<B>(work, r, block, high, carry);
+    const Mask rows = B::Lanes(KanaRowBytes(pairs.codes.rows)) & pairs.taken;
+    const Mask cells = B::Lanes(KanaRowBytes(pairs.codes.cells)) & pairs.taken;
+    counted += std::popcount(rows) - std::popcount(cells);
+    if (pairs.split) {
+      vote = counted;
+      return r + FirstByte(pairs.split);
+    }
+    carry = pairs.carry;
+    r += kBlockSize;
+  }
+  vote = counted;
+  return r + carry;
+}
 #endif
 
-// Shift_JIS mode in a form without the pair loop: collects nothing itself
-// and stops at the first ESC, "^" or lead byte at or after r, for the
-// byte-at-a-time loop to take, or where the blocks end.
+// Shift_JIS mode in a form without the pair loop: collects and counts
+// nothing itself and stops at the first ESC, "^" or lead byte at or after r,
+// for the byte-at-a-time loop to take, or where the blocks end.
 template <typename B>
 [[gnu::always_inline]] inline std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r,
-                                                         std::size_t end, std::uint8_t*,
-                                                         std::size_t&) {
+                                                         std::size_t end) {
   while (r + kBlockSize < end) {
     const typename B::Block block = B::Load(work + r);
     const Mask stops =
@@ -321,6 +359,19 @@ template <typename B>
     r += kBlockSize;
   }
   return r;
+}
+
+template <typename B>
+[[gnu::always_inline]] inline std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r,
+                                                         std::size_t end, std::uint8_t*,
+                                                         std::size_t&) {
+  return SkipToLeadByte<B>(work, r, end);
+}
+
+template <typename B>
+[[gnu::always_inline]] inline std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r,
+                                                         std::size_t end, long&) {
+  return SkipToLeadByte<B>(work, r, end);
 }
 
 }  // namespace kotonami::forms

@@ -141,6 +141,11 @@ void CheckExtraction(std::string_view text) {
     ASSERT_TRUE(SameBytes(jis.data() + d + 2, want.data() + d + 2, jis.size() - d - 2));
     ASSERT_EQ(votes.vote(), reference::Votes(want.data(), n + 1))
         << halfWidthExclusive << " work " << Hex(testing::Bytes(work.data(), d));
+    // In Shift_JIS mode the votes also come without the run written.
+    if (!halfWidthExclusive) {
+      ASSERT_EQ(ShiftJisRunVotes(work.data(), d, textLength), votes.vote())
+          << "work " << Hex(testing::Bytes(work.data(), d));
+    }
   }
 }
 
@@ -450,6 +455,31 @@ TEST(Differential, EveryCharacterThroughJisByteExtraction) {
   });
 }
 
+// Every character again, now in texts long enough for the block loops: for
+// each lead byte, every trail byte in turn, on both parities of a block, so
+// that the votes counted without the run see every code in every lane.
+TEST(Differential, EveryCharacterVotesInBlocks) {
+  InEveryForm([] {
+    for (int lead = 0x80; lead < 256; ++lead) {
+      if (lead >= 0xA0 && lead <= 0xDF) continue;
+      for (std::size_t shift : {0, 1}) {
+        std::string text(shift, 'x');
+        for (int trail = 0x20; trail < 256; ++trail) {
+          text += static_cast<char>(lead);
+          text += static_cast<char>(trail);
+        }
+        text += "tail of the text, past the blocks";
+        std::vector<std::uint8_t> jis(text.size() + 2);
+        const std::size_t n =
+            reference::ExtractJisBytes(U8(text), text.size(), false, jis.data());
+        ASSERT_EQ(ShiftJisRunVotes(U8(text), text.size(), text.size()),
+                  reference::Votes(jis.data(), n + 1))
+            << "lead " << lead << ", shift " << shift;
+      }
+    }
+  });
+}
+
 // A character split by control bytes, from one to past two blocks of them,
 // with its lead byte at every place of a block, among pairs that cross
 // block boundaries: the block loops stop at the lead byte and resume just
@@ -469,6 +499,11 @@ TEST(Differential, CharactersSplitAtEveryPlace) {
                      " control bytes");
         CheckRestoreText(text);
         if (::testing::Test::HasFatalFailure()) return;
+        std::vector<std::uint8_t> jis(text.size() + 2);
+        const std::size_t n =
+            reference::ExtractJisBytes(U8(text), text.size(), false, jis.data());
+        ASSERT_EQ(ShiftJisRunVotes(U8(text), text.size(), text.size()),
+                  reference::Votes(jis.data(), n + 1));
       }
     }
   });
@@ -525,6 +560,9 @@ TEST(Differential, LongTexts) {
                                   got.data(), votes),
                     n);
           ASSERT_EQ(votes.vote(), reference::Votes(want.data(), n + 1));
+          if (!halfWidthExclusive) {
+            ASSERT_EQ(ShiftJisRunVotes(U8(text), text.size(), textLength), votes.vote());
+          }
         }
       }
     }
