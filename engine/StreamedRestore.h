@@ -14,9 +14,12 @@ struct StreamLimits {
   std::size_t window;
   // The working bytes held at most. The decoded text and the run of JIS
   // bytes are held whole when together they fit: stage 2 then runs once, as
-  // in RestoreText. Otherwise stage 2 runs twice, first for the votes of the
-  // run, keeping the last of it in these bytes, then, as far as what was
-  // kept, to convert it; the run is never held whole.
+  // in RestoreText. Otherwise the run is never held whole: in Shift_JIS
+  // mode a pass that stores nothing counts its votes, and stage 2 then runs
+  // once; in half-width exclusive mode, or when the decoded text is not
+  // held either, stage 2 runs twice, first for the votes of the run,
+  // keeping the last of it in these bytes, then, as far as what was kept,
+  // to convert it.
   std::size_t heldWhole;
 };
 

@@ -298,9 +298,11 @@ StreamedRestore RestoreStreamed(std::string_view text, bool halfWidthExclusive,
 // The sizes the checks on short texts stream with. Blocks of a pair or two
 // end on every pair of the result, the odd sizes round down, and 64 bytes
 // hold a short result whole or end it in its middle. Nothing held whole,
-// the text runs through stage 2 twice, and its encoded words are decoded in
-// windows of a byte or a few, which end inside every prefix, word, escape
-// sequence and pair of the decoded text; with the filter's limits, once.
+// the text runs through stage 2 twice (in Shift_JIS mode a text without
+// encoded words once, after a pass that only counts the votes), and its
+// encoded words are decoded in windows of a byte or a few, which end inside
+// every prefix, word, escape sequence and pair of the decoded text; with
+// the filter's limits, once.
 // Held bytes too few for the decoded text and its run, but enough to keep
 // all of a short run after the first run through stage 2: no second run.
 constexpr std::size_t kKeepsShortRuns = 4 * kRunBlockSize;
@@ -572,6 +574,7 @@ TEST(Differential, LongTexts) {
 // Texts of every kind, long enough that their runs fill the halves of the
 // kept tail many times over: the second run through stage 2 stops where
 // what the first kept begins, after stretches of every kind of boundary.
+// (In Shift_JIS mode, a text decoded whole has its votes counted instead.)
 // (Random bytes give a long run but a short result: a pair in them soon
 // gives a zero trail byte.)
 TEST(Differential, KindsStreamedWithinSmallLimits) {
