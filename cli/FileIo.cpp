@@ -26,11 +26,6 @@ constexpr std::size_t kFirstChunk = 64 * 1024;
 // mapping saves the copy out of the page cache and the faults of a buffer.
 constexpr std::size_t kSmallestMapped = 1024 * 1024;
 
-// A mapped text's pages are entered this many bytes at a time, just ahead of
-// the search for its end: in bulk, which costs far fewer faults than one page
-// at a time, yet never much past a NUL that ends the text early.
-constexpr std::size_t kEnteredAtOnce = 4 << 20;
-
 // Read pages this large ask for transparent huge pages: fewer faults.
 constexpr std::size_t kHugePagesFrom = 4 << 20;
 
@@ -119,17 +114,14 @@ void EnterPages(const char* bytes, std::size_t length) {
   madvise(reinterpret_cast<void*>(first), start + length - first, MADV_POPULATE_READ);
 }
 
-// The length of a mapped text: up to and including its first NUL, or all.
-std::size_t MappedTextLength(const char* bytes, std::size_t length, TextEnd end) {
-  for (std::size_t at = 0; at < length; at += kEnteredAtOnce) {
-    const std::size_t n = std::min(kEnteredAtOnce, length - at);
-    EnterPages(bytes + at, n);
-    if (end == TextEnd::InputEnd) continue;
-    if (const void* nul = std::memchr(bytes + at, 0, n)) {
-      return static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) + 1;
-    }
-  }
-  return length;
+// The repair reads every byte of a mapped input: its pages are entered in
+// bulk, which costs far fewer faults than one page at a time. The restore
+// ends the text at its first NUL and finds it in its own first scan, which
+// enters the pages as it reaches them: what follows an early NUL, or a
+// sparse file's hole, is never read. (Entering them ahead took a search for
+// the NUL of its own, one more read of the input, slower than the faults.)
+void PrepareMappedPages(const char* bytes, std::size_t length, TextEnd end) {
+  if (end == TextEnd::InputEnd) EnterPages(bytes, length);
 }
 
 // Maps a large regular file from where its offset stands and leaves the
@@ -151,9 +143,9 @@ std::optional<Input> MapFromOffset(int fd, std::uint64_t maxInput, TextEnd end) 
   void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, firstPage);
   if (map == MAP_FAILED) return std::nullopt;
   auto* pages = static_cast<char*>(map);
-  const std::size_t text = MappedTextLength(pages + skip, length - skip, end);
+  PrepareMappedPages(pages + skip, length - skip, end);
   lseek(fd, info.st_size, SEEK_SET);  // all of it is taken, as a read to the end would
-  return InputPages::Keep(pages, length, skip, text);
+  return InputPages::Keep(pages, length, skip, length - skip);
 }
 
 Input MapOrRead(int fd, std::uint64_t maxInput, TextEnd end) {

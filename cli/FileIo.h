@@ -18,6 +18,8 @@ inline constexpr int kStandardOutput = 1;
 // filter does) but not kept, since the text ends there. The bytes live in
 // pages of their own: a regular file is mapped from where its offset
 // stands, anything else is read into pages that grow without being copied.
+// A mapped file is kept whole, NUL or not: mapping reads nothing, and the
+// restore ends the text at its first NUL itself.
 // Move-only; the pages are released with the Input.
 class Input {
  public:
