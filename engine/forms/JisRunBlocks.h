@@ -260,25 +260,20 @@ template <typename B>
   return {ConvertCharacters(block, next), taken, split, (leads >> (kBlockSize - 1)) & 1};
 }
 
-// Collects the pairs from work[r] on as JIS codes at jis[w], until a lead
-// byte whose trail byte does not follow it at once (a line break split the
-// character), which the byte-at-a-time loop joins, or until the blocks end.
-// r must be where a byte is examined on its own, never a trail byte.
-// Returns its read position, with w advanced past the codes.
+// Takes the pairs from work[r] on a block at a time, handing each block's
+// to `take` (a BlockPairs), until a lead byte whose trail byte does not
+// follow it at once (a line break split the character), which the
+// byte-at-a-time loop joins, or until the blocks end. r must be where a
+// byte is examined on its own, never a trail byte. Returns its read
+// position.
 //
 // Escape sequences pass as the 7-bit and control bytes they are made of:
 // in this mode they change nothing that is collected. They matter only when
 // one ends the pass by reaching the scan's last byte, so the blocks stay
-// well clear of the end; the same margin covers the two sixteen-byte stores
-// of a block (at most 8 + 16 bytes past w, and w <= r + 2).
-template <typename B>
-[[gnu::always_inline]] inline std::size_t CollectPairs(const std::uint8_t* work, std::size_t r,
-                                                       std::size_t end, std::uint8_t* jis,
-                                                       std::size_t& written) {
-  // The write position is kept apart from `written` until the loop returns:
-  // the stores into jis could alias it, and reloading it after each would
-  // put a store and a load on every block's path.
-  std::size_t w = written;
+// well clear of the end.
+template <typename B, typename Take>
+[[gnu::always_inline]] inline std::size_t TakePairBlocks(const std::uint8_t* work, std::size_t r,
+                                                         std::size_t end, Take take) {
   Mask carry = 0;
   while (r + 2 * kBlockSize < end) {
     FetchAhead(work + r);
@@ -290,20 +285,35 @@ template <typename B>
       continue;
     }
     const BlockPairs pairs = PairsOfBlock<B>(work, r, block, high, carry);
+    take(pairs);
+    if (pairs.split) return r + FirstByte(pairs.split);
+    carry = pairs.carry;
+    r += kBlockSize;
+  }
+  return r + carry;  // past a trail byte already taken
+}
+
+// Collects the pairs that TakePairBlocks takes as JIS codes at jis[w], and
+// returns where it stopped, with w advanced past the codes. The margin it
+// keeps from the end covers the two sixteen-byte stores of a block (at most
+// 8 + 16 bytes past w, and w <= r + 2).
+template <typename B>
+[[gnu::always_inline]] inline std::size_t CollectPairs(const std::uint8_t* work, std::size_t r,
+                                                       std::size_t end, std::uint8_t* jis,
+                                                       std::size_t& written) {
+  // The write position is kept apart from `written` until the loop returns:
+  // the stores into jis could alias it, and reloading it after each would
+  // put a store and a load on every block's path.
+  std::size_t w = written;
+  r = TakePairBlocks<B>(work, r, end, [&](const BlockPairs& pairs) [[gnu::always_inline]] {
     const JisBlock& codes = pairs.codes;
     w += B::StoreKept(jis + w, _mm_unpacklo_epi8(codes.rows, codes.cells),
                       kBothBytes[pairs.taken & 0xFF]);
     w += B::StoreKept(jis + w, _mm_unpackhi_epi8(codes.rows, codes.cells),
                       kBothBytes[pairs.taken >> 8]);
-    if (pairs.split) {
-      written = w;
-      return r + FirstByte(pairs.split);
-    }
-    carry = pairs.carry;
-    r += kBlockSize;
-  }
+  });
   written = w;
-  return r + carry;  // past a trail byte already taken
+  return r;
 }
 
 // 0xFF in the lanes that hold "$" or "%", as IsKanaRow tells them.
@@ -319,29 +329,13 @@ template <typename B>
 [[gnu::always_inline]] inline std::size_t CountPairVotes(const std::uint8_t* work, std::size_t r,
                                                          std::size_t end, long& vote) {
   long counted = vote;  // apart from `vote` while the loop runs
-  Mask carry = 0;
-  while (r + 2 * kBlockSize < end) {
-    FetchAhead(work + r);
-    const __m128i block = B::Load(work + r);
-    const Mask high = B::High(block);
-    if (high == 0) {
-      r += kBlockSize;
-      carry = 0;
-      continue;
-    }
-    const BlockPairs pairs = PairsOfBlock<B>(work, r, block, high, carry);
+  r = TakePairBlocks<B>(work, r, end, [&](const BlockPairs& pairs) [[gnu::always_inline]] {
     const Mask rows = B::Lanes(KanaRowBytes(pairs.codes.rows)) & pairs.taken;
     const Mask cells = B::Lanes(KanaRowBytes(pairs.codes.cells)) & pairs.taken;
     counted += std::popcount(rows) - std::popcount(cells);
-    if (pairs.split) {
-      vote = counted;
-      return r + FirstByte(pairs.split);
-    }
-    carry = pairs.carry;
-    r += kBlockSize;
-  }
+  });
   vote = counted;
-  return r + carry;
+  return r;
 }
 #endif
 
