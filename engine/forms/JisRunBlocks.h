@@ -305,13 +305,16 @@ template <typename B>
   // the stores into jis could alias it, and reloading it after each would
   // put a store and a load on every block's path.
   std::size_t w = written;
-  r = TakePairBlocks<B>(work, r, end, [&](const BlockPairs& pairs) [[gnu::always_inline]] {
+  // (The attribute in GNU's spelling: the one both compilers take on a
+  // lambda.)
+  const auto take = [&](const BlockPairs& pairs) __attribute__((always_inline)) {
     const JisBlock& codes = pairs.codes;
     w += B::StoreKept(jis + w, _mm_unpacklo_epi8(codes.rows, codes.cells),
                       kBothBytes[pairs.taken & 0xFF]);
     w += B::StoreKept(jis + w, _mm_unpackhi_epi8(codes.rows, codes.cells),
                       kBothBytes[pairs.taken >> 8]);
-  });
+  };
+  r = TakePairBlocks<B>(work, r, end, take);
   written = w;
   return r;
 }
@@ -329,11 +332,12 @@ template <typename B>
 [[gnu::always_inline]] inline std::size_t CountPairVotes(const std::uint8_t* work, std::size_t r,
                                                          std::size_t end, long& vote) {
   long counted = vote;  // apart from `vote` while the loop runs
-  r = TakePairBlocks<B>(work, r, end, [&](const BlockPairs& pairs) [[gnu::always_inline]] {
+  const auto take = [&](const BlockPairs& pairs) __attribute__((always_inline)) {
     const Mask rows = B::Lanes(KanaRowBytes(pairs.codes.rows)) & pairs.taken;
     const Mask cells = B::Lanes(KanaRowBytes(pairs.codes.cells)) & pairs.taken;
     counted += std::popcount(rows) - std::popcount(cells);
-  });
+  };
+  r = TakePairBlocks<B>(work, r, end, take);
   vote = counted;
   return r;
 }
