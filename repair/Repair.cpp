@@ -97,9 +97,9 @@ class InvalidStretches {
 
 void InvalidStretches::Flush() {
   if (length_ == 0 || !notes_) return;
-  std::string replacement;
-  for (std::size_t k = 0; k < length_; ++k) replacement += kReplacement;
-  notes_(Note{base_ + start_, length_, Damage::InvalidBytes, false, std::move(replacement),
+  // Not repaired, so no result, as for any stretch left alone: the reason
+  // says what took its place, and a stretch of megabytes costs no copy.
+  notes_(Note{base_ + start_, length_, Damage::InvalidBytes, false, "",
               "no character of " + std::string(CharsetName(charset_)) + ": written as U+FFFD"});
   length_ = 0;
 }

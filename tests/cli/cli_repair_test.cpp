@@ -180,5 +180,27 @@ TEST(CliRepair, LargeMailbox) {
 #endif
 }
 
+// Megabytes of bytes that form no character are one stretch, explained in
+// one line, and cost no more memory than any other text.
+TEST(CliRepair, LongStretchOfNoCharacterExplained) {
+  const std::size_t size = 16u << 20;
+  std::optional<TempFile> file;
+  file.emplace(std::string(size, '\xFF'));
+  const Outcome run = RunCli({"-r", "--explain", file->path()});
+  EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 200);
+  ASSERT_EQ(run.out.size(), 3 * size);
+  std::size_t wrong = 0;
+  for (std::size_t at = 0; at < run.out.size(); at += 3) {
+    wrong += run.out.compare(at, 3, "\uFFFD") != 0;
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err.substr(0, 400);
+  EXPECT_NE(run.err.find("written as U+FFFD"), std::string::npos) << run.err.substr(0, 400);
+#if !defined(__SANITIZE_ADDRESS__)
+  const long inputKib = static_cast<long>(size / 1024);
+  EXPECT_LT(run.peakRssKib, inputKib + 16 * 1024) << "input " << inputKib << " KiB";
+#endif
+}
+
 }  // namespace
 }  // namespace kotonami::cli_test

@@ -187,6 +187,7 @@ TEST(RepairText, BytesOfNoCharsetBecomeReplacementCharacters) {
   ASSERT_EQ(got.notes.size(), 2u);
   EXPECT_EQ(got.notes[0].damage, Damage::InvalidBytes);
   EXPECT_EQ(got.notes[0].length, 2u);
+  EXPECT_EQ(got.notes[0].result, "");  // not repaired: no result, as for words left alone
   EXPECT_EQ(got.notes[1].offset, 31u);
   EXPECT_FALSE(got.notes[1].repaired);
   ExpectStreamedSame("日本語のテキスト \xFF\xFE ok \x80", got, "stray bytes");
