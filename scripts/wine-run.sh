@@ -13,6 +13,11 @@ fi
 prefix=$1; shift
 
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes its code page for file names and command lines from the Unix
+# locale, and a prefix keeps the one it was made in: C.UTF-8 (in every Debian
+# 12) makes both the same whatever locale the caller has, or none.
+unset LANGUAGE
+export LC_ALL=C.UTF-8
 
 # The substitute that Wine finds through fontconfig for each Windows face the
 # window and Wine's own dialogs ask for.

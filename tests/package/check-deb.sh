@@ -68,8 +68,13 @@ check "appstreamcli validate" appstreamcli validate --no-net \
   "$tree/usr/share/metainfo/io.github.kotonami.Kotonami.metainfo.xml"
 check "appstreamcli validate-tree" appstreamcli validate-tree --no-net "$tree"
 
-# The manual pages as `man` finds them, in English and with -L ja.
-manual() { MANPATH="$tree/usr/share/man" MANWIDTH=80 man "$@" 2>/dev/null; }
+# The manual pages as `man` finds them, in English and with -L ja. `man`
+# writes in the locale's charset, and drops every Japanese character in an
+# ASCII one (no locale at all, as in a fresh container): the pages are read in
+# C.UTF-8, which every Debian 12 has, whatever the caller's locale.
+manual() {
+  env -u LANGUAGE LC_ALL=C.UTF-8 MANPATH="$tree/usr/share/man" MANWIDTH=80 man "$@" 2>/dev/null
+}
 for page in kotonami kotonami-cli; do
   check "man $page finds the English page" \
     test "$(manual -w "$page")" = "$tree/usr/share/man/man1/$page.1.gz"

@@ -11,26 +11,9 @@ cd "$(dirname "$0")/../.."
 [[ $(id -u) -eq 0 ]] || { echo "install-check.sh: debootstrap and chroot need root" >&2; exit 2; }
 scripts/deps.sh install-check
 
-# The Debian 12 archive that this machine's apt uses (the first one listed).
-mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' |
-         awk '$2 == "bookworm" { print $1; exit }')
-[[ -n $mirror ]] || { echo "install-check.sh: apt lists no bookworm archive" >&2; exit 2; }
-
-root=$(mktemp -d /var/tmp/kotonami-install-check.XXXXXX)
-chmod 755 "$root"  # apt downloads as the user _apt
-cleanup() {
-  umount "$root/proc" 2>/dev/null || true
-  rm -rf --one-file-system "$root"
-}
-trap cleanup EXIT
-
-echo "== debootstrap bookworm from $mirror =="
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
-  { tail -n 20 "$root.log" >&2; exit 1; }
-rm -f "$root.log"
-mount -t proc proc "$root/proc"
+source scripts/bare-root.sh
+make_bare_root install-check
 cp "$deb" "$root/tmp/"
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 
 echo "== apt install ./$(basename "$deb") =="
 in_root apt-get update -qq
