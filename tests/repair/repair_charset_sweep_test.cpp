@@ -54,52 +54,6 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
-// The first offset where `text` is no well-formed UTF-8 (RFC 3629: nothing
-// past U+10FFFF, no surrogates, no overlong forms), or npos. Decoded here
-// by value, apart from the repair's own checks.
-std::size_t FirstInvalidUtf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead < 0x80) {
-      length = 1, code = lead;
-    } else if (lead >= 0xC0 && lead < 0xE0) {
-      length = 2, code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-      length = 3, code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead < 0xF8) {
-      length = 4, code = lead & 0x07;
-    } else {
-      return at;
-    }
-    if (at + length > text.size()) return at;
-    for (std::size_t i = 1; i < length; ++i) {
-      const auto byte = static_cast<unsigned char>(text[at + i]);
-      if ((byte & 0xC0) != 0x80) return at;
-      code = code << 6 | (byte & 0x3F);
-    }
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return at;
-    at += length;
-  }
-  return std::string_view::npos;
-}
-
-// The first control character in `text` other than TAB and LF (the text's
-// own line breaks), C1 included; npos when there is none.
-std::size_t FirstControl(std::string_view text) {
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F) return at;
-    if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
-        static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
-      return at;
-    }
-  }
-  return std::string_view::npos;
-}
-
 // Payloads that some converter turns into a code point past U+10FFFF, a
 // surrogate, a five- or six-byte form, or a control character, read big-
 // and little-endian, in two, four and one byte units.
@@ -176,10 +130,10 @@ TEST(CharsetSweep, EveryIconvLabelGivesValidUtf8WithoutControls) {
   for (const std::string& label : labels) {
     const std::string text = WordsFor(label);
     const Repaired got = RepairText(text);
-    const std::size_t invalid = FirstInvalidUtf8(got.text);
+    const std::size_t invalid = kotonami::testing::FirstInvalidUtf8(got.text);
     EXPECT_EQ(invalid, std::string::npos)
         << label << ": " << kotonami::testing::Hex(got.text.substr(invalid == std::string::npos ? 0 : invalid, 12));
-    const std::size_t control = FirstControl(got.text);
+    const std::size_t control = kotonami::testing::FirstControl(got.text, "\t\n");
     EXPECT_EQ(control, std::string::npos)
         << label << ": " << kotonami::testing::Hex(got.text.substr(control == std::string::npos ? 0 : control, 12));
     for (const Note& note : got.notes) {
