@@ -13,9 +13,14 @@ configure() {  # configure BUILD_DIR [cmake options...]
   cmake -S . -B "$dir" -G Ninja -Wno-dev "$@" >/dev/null
 }
 
+# Each fuzzer runs for KOTONAMI_FUZZ_SECONDS, two minutes unless given: a
+# bounded run beside the other tests. A nightly run gives it hours, e.g.
+#   KOTONAMI_FUZZ_SECONDS=28800 ./test.sh
+# (the new inputs it finds stay in build-fuzz/fuzz/*_scratch_corpus).
 echo "== fuzzing RestoreText and RepairText (clang, libFuzzer) =="
 CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKOTONAMI_FUZZERS=ON -DKOTONAMI_SANITIZE=ON -DKOTONAMI_UI=OFF -DKOTONAMI_TESTS=OFF
+  -DKOTONAMI_FUZZERS=ON -DKOTONAMI_SANITIZE=ON -DKOTONAMI_UI=OFF -DKOTONAMI_TESTS=OFF \
+  -DKOTONAMI_FUZZ_SECONDS="${KOTONAMI_FUZZ_SECONDS:-120}"
 cmake --build build-fuzz -j "$jobs" --target restore_text_fuzzer repair_text_fuzzer
 ctest --test-dir build-fuzz --output-on-failure
 

@@ -186,10 +186,11 @@ UTF-8, each damaged stretch replaced by the characters it hides.
   -h, --help                  print this help and exit
       --version               print the version and exit
 
-The text ends at its first NUL byte. Exit status: 0 when the text was
-restored (also when nothing was found in it), 1 when writing fails or memory
-runs out, 2 for a bad option, an input that cannot be read, or one longer
-than --max-input allows.
+The text ends at its first NUL byte; with -r, a NUL byte is text like any
+other and is kept. Exit status: 0 when the text was restored (also when
+nothing was found in it), 1 when writing the text or the report fails or
+memory runs out, 2 for a bad option, an input that cannot be read, or one
+longer than --max-input allows.
 
 Examples:
   A mail header whose ISO-2022-JP encoded word was never decoded:

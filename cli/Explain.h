@@ -24,19 +24,40 @@ class Position {
   std::size_t at_ = 0, line_ = 1, lineStart_ = 0;
 };
 
+// The smallest size at which a report stops listing; see ReportLimit.
+inline constexpr std::size_t kSmallestReportLimit = 1 << 20;
+
+// How long a text's report may grow: as long as the text, and at least
+// kSmallestReportLimit. A report is read by a person or an editor, a line
+// for each damaged stretch; a mailbox's is a small part of it, while a text
+// of one bad byte in every other one would otherwise get some fifty times its
+// size. The floor keeps whole the report of a small text that is all damage
+// (some ten thousand lines).
+std::size_t ReportLimit(std::size_t textSize);
+
 // The lines of one text's report, made one note at a time as the repair
 // reads on. `name` is the input as the user named it; `text` the input the
-// notes are about. Columns count bytes.
+// notes are about. Columns count bytes. Every line is bounded: the stretch,
+// its result and the reason are shortened, and whatever could drive a
+// terminal (control and bidirectional characters) is shown escaped.
 class Explainer {
  public:
-  Explainer(std::string_view name, std::string_view text) : name_(name), text_(text), position_(text) {}
-  // The line of `note`, its line break included; notes come in order.
+  Explainer(std::string_view name, std::string_view text)
+      : name_(name), text_(text), position_(text), limit_(ReportLimit(text.size())) {}
+  // The line of `note`, its line break included; notes come in order. Once
+  // the report would pass its limit, one line says so where it stops, and
+  // every later note gets an empty line.
   std::string Line(const repair::Note& note);
 
  private:
+  std::string Prefix(const repair::Note& note);
+
   std::string name_;
   std::string_view text_;
   Position position_;
+  std::size_t limit_;
+  std::size_t size_ = 0;  // bytes of the lines made so far
+  bool stopped_ = false;
 };
 
 }  // namespace kotonami::cli

@@ -65,6 +65,14 @@ int FinishOutput(int error) {
   return kExitFailed;
 }
 
+// A report (--explain) that could not be written fails the run as the text
+// would; the message goes where the report could not, if it still can.
+int FinishReport(int reportError, int exitCode) {
+  if (reportError == 0) return exitCode;
+  Complain(std::string("cannot write the report to standard error: ") + std::strerror(reportError));
+  return kExitFailed;
+}
+
 // Writes `bytes` as the program's whole output.
 int WriteOutput(std::string_view bytes) { return FinishOutput(WriteAll(kStandardOutput, bytes)); }
 
@@ -94,9 +102,9 @@ int Restore(const Options& options) {
   // restore converted as it comes, and a line break after the whole.
   OutputWriter output;
   if (options.repair) {
-    RepairOutput(input.bytes(), InputName(options.file), options.explain,
-                 [&output](std::string_view block) { output.Write(block); });
-    return FinishOutput(output.error);
+    const int reportError = RepairOutput(input.bytes(), InputName(options.file), options.explain,
+                                         [&output](std::string_view block) { output.Write(block); });
+    return FinishReport(reportError, FinishOutput(output.error));
   }
 
   const bool utf8 = WritesUtf8(options.encoding);

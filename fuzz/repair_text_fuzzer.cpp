@@ -1,6 +1,8 @@
 // Feeds any bytes to RepairText and checks what holds of every repair: the
-// text comes back as valid UTF-8, the notes lie inside the input and in
-// order, and printable ASCII without a sign of damage comes back as itself.
+// text comes back as well-formed UTF-8 (whatever a charset's converter
+// gave), a decoded word brings no control character but TAB, the notes lie
+// inside the input and in order, and printable ASCII without a sign of
+// damage comes back as itself.
 // RepairTextStreamed must give the same text and notes, in blocks of a size
 // the input chooses.
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include <string_view>
 
 #include "Bytes.h"
-#include "Iconv.h"
 #include "Repair.h"
 
 namespace {
@@ -47,12 +48,17 @@ void CheckStreamed(std::string_view text, const kotonami::repair::Repaired& whol
 void CheckRepair(std::string_view text) {
   const kotonami::repair::Repaired repaired = kotonami::repair::RepairText(text);
   CheckStreamed(text, repaired);
-  static kotonami::testing::Iconv utf8("UTF-16LE", "UTF-8");
-  if (!utf8.Convert(repaired.text)) Fail("result is not valid UTF-8", text);
+  if (kotonami::testing::FirstInvalidUtf8(repaired.text) != std::string_view::npos) {
+    Fail("result is not valid UTF-8", text);
+  }
   std::size_t previous = 0;
   for (const kotonami::repair::Note& note : repaired.notes) {
     if (note.offset < previous) Fail("notes out of order", text);
     if (note.offset + note.length > text.size()) Fail("note past the end of the text", text);
+    const bool word = note.damage == kotonami::repair::Damage::EncodedWord;
+    if (word && kotonami::testing::FirstControl(note.result, "\t") != std::string_view::npos) {
+      Fail("a decoded word brings a control character", text);
+    }
     previous = note.offset;
   }
 }

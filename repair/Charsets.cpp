@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "Blocks.h"
 #include "ShiftJisOutput.h"
@@ -143,6 +144,44 @@ inline bool IsPlainThreeByteCharacter(const std::uint8_t* at) {
   return (word & 0xC0C0F0) == 0x8080E0 && nibble != 0x0 && nibble != 0xD;
 }
 
+// How many bytes the sequence at `at` spans as a converter may have written
+// it, beyond what Unicode allows: its lead's length in the old six-byte form
+// of UTF-8 (F8-FB five bytes, FC-FD six), cut at the first byte that is no
+// continuation. At least 1.
+std::size_t IllFormedLength(const std::uint8_t* at, std::size_t left) {
+  const std::uint8_t lead = at[0];
+  std::size_t length = 1;
+  if (InRange(lead, 0xC0, 0xDF)) length = 2;
+  if (InRange(lead, 0xE0, 0xEF)) length = 3;
+  if (InRange(lead, 0xF0, 0xF7)) length = 4;
+  if (InRange(lead, 0xF8, 0xFB)) length = 5;
+  if (InRange(lead, 0xFC, 0xFD)) length = 6;
+  std::size_t n = 1;
+  while (n < length && n < left && IsContinuation(at[n])) ++n;
+  return n;
+}
+
+// Appends what a converter wrote, checked: each sequence that is no Unicode
+// character (a code point past U+10FFFF, a surrogate, the five- and six-byte
+// forms some converters still write) becomes one U+FFFD. Returns how many did.
+std::size_t AppendConverted(std::string_view utf8, TextOutput& out) {
+  const std::uint8_t* bytes = Bytes(utf8);
+  std::size_t from = 0, replaced = 0;
+  for (std::size_t at = SkipAscii(bytes, 0, utf8.size()); at < utf8.size();) {
+    if (const std::size_t n = Utf8CharLength(bytes + at, utf8.size() - at)) {
+      at = SkipAscii(bytes, at + n, utf8.size());
+      continue;
+    }
+    out.Append(utf8.substr(from, at - from));
+    out.Append(kReplacement);
+    ++replaced;
+    at += IllFormedLength(bytes + at, utf8.size() - at);
+    from = at;
+  }
+  out.Append(utf8.substr(from));
+  return replaced;
+}
+
 }  // namespace
 
 const std::uint8_t* Bytes(std::string_view text) {
@@ -228,6 +267,34 @@ void AppendCheckedUtf8(std::string_view text, TextOutput& out, const BadByteSink
   out.Append(text.substr(from));
 }
 
+std::size_t ReplaceControlCharacters(std::string& utf8) {
+  // C1 controls are U+0080-U+009F: C2 80 to C2 9F.
+  const auto length = [&utf8](std::size_t at) -> std::size_t {
+    const auto byte = static_cast<std::uint8_t>(utf8[at]);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return 1;
+    if (byte == 0xC2 && at + 1 < utf8.size() && InRange(static_cast<std::uint8_t>(utf8[at + 1]), 0x80, 0x9F)) {
+      return 2;
+    }
+    return 0;
+  };
+  std::size_t at = 0;
+  while (at < utf8.size() && length(at) == 0) ++at;
+  if (at == utf8.size()) return 0;  // the common case: nothing copied
+  std::string replaced(utf8, 0, at);
+  std::size_t count = 0;
+  while (at < utf8.size()) {
+    if (const std::size_t n = length(at)) {
+      replaced += kReplacement;
+      ++count;
+      at += n;
+    } else {
+      replaced += utf8[at++];
+    }
+  }
+  utf8 = std::move(replaced);
+  return count;
+}
+
 std::size_t CountErrors(std::string_view text, Charset charset) {
   switch (charset) {
     case Charset::Utf8: return CountErrorsBy(text, Utf8CharLength);
@@ -265,19 +332,22 @@ std::optional<Converter> Converter::Open(const std::string& charset, Fallback fa
   return Converter(cd, fallback);
 }
 
-void Converter::Append(std::string_view text, TextOutput& out, const BadByteSink& bad) const {
+std::size_t Converter::Append(std::string_view text, TextOutput& out, const BadByteSink& bad) const {
   const auto cd = static_cast<iconv_t>(cd_.get());
   iconv(cd, nullptr, nullptr, nullptr, nullptr);  // from the initial state
   // iconv's interface takes a non-const input pointer but never writes through it.
   char* in = const_cast<char*>(text.data());
   std::size_t inLeft = text.size();
   std::array<char, 16 * 1024> chunk;
+  std::size_t outside = 0;
   while (inLeft > 0) {
     char* to = chunk.data();
     std::size_t toLeft = chunk.size();
     const bool stopped = iconv(cd, &in, &inLeft, &to, &toLeft) == static_cast<std::size_t>(-1);
     const int error = stopped ? errno : 0;
-    out.Append(std::string_view(chunk.data(), static_cast<std::size_t>(to - chunk.data())));
+    // iconv writes whole characters (E2BIG before one that does not fit), so
+    // each chunk is checked on its own.
+    outside += AppendConverted(std::string_view(chunk.data(), static_cast<std::size_t>(to - chunk.data())), out);
     if (error == E2BIG || error == 0) continue;
     if (error != EILSEQ && error != EINVAL) {
       throw std::system_error(error, std::generic_category(), "iconv");
@@ -294,6 +364,7 @@ void Converter::Append(std::string_view text, TextOutput& out, const BadByteSink
     inLeft -= used;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
+  return outside;
 }
 
 Converter OpenCharset(Charset charset) {

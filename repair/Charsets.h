@@ -36,6 +36,10 @@ using BadByteSink = std::function<void(std::size_t offset)>;
 // starts none as U+FFFD, its offset in `text` told to `bad`.
 void AppendCheckedUtf8(std::string_view text, TextOutput& out, const BadByteSink& bad);
 
+// Replaces each control character of the UTF-8 `utf8` (C0 but TAB, DEL, C1)
+// with U+FFFD; returns how many there were.
+std::size_t ReplaceControlCharacters(std::string& utf8);
+
 // How many bytes of `text` start no character of `charset`. For CP932 a line
 // break between a lead byte and its trail byte is no error: it is repaired.
 std::size_t CountErrors(std::string_view text, Charset charset);
@@ -62,8 +66,11 @@ class Converter {
 
   // Appends the UTF-8 of `in` to `out`, a piece at a time as iconv converts
   // it. Each byte that starts no character (and that the fallback leaves)
-  // becomes U+FFFD, its offset told to `bad`.
-  void Append(std::string_view in, TextOutput& out, const BadByteSink& bad) const;
+  // becomes U+FFFD, its offset told to `bad`. What iconv writes is checked
+  // too: a character it gives that Unicode has not (past U+10FFFF, or a
+  // surrogate, as the UCS-4 converters pass on) becomes one U+FFFD as well.
+  // Returns how many of those there were.
+  std::size_t Append(std::string_view in, TextOutput& out, const BadByteSink& bad) const;
 
  private:
   struct Closer {

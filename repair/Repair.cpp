@@ -307,6 +307,11 @@ std::size_t Repairer::RepairWords(std::size_t at) {
     }
     i = j;
   }
+  // No header holds control characters: decoded, they would reach a terminal
+  // as escape sequences or a mail as header lines of their own.
+  if (const std::size_t controls = ReplaceControlCharacters(out)) {
+    AddReason(reasons, std::to_string(controls) + " control characters, written as U+FFFD");
+  }
   out_.Append(out);
   AddNote(at, group.length, Damage::EncodedWord, true, std::move(out), std::move(reasons));
   return group.length;
@@ -358,16 +363,20 @@ std::optional<std::string> Repairer::ConvertWords(std::string_view bytes, Label 
   // ISO-2022-JP whose 8-bit bytes fit no charset is left alone, as a 7-bit
   // word that does not decode is.
   if (label == Label::Jis && !own) return DecodeIso2022Jp(bytes, out);
+  std::size_t outside = 0;  // characters the converter gave that Unicode has not
   if (own == Charset::Utf8) {
     AppendCheckedUtf8(bytes, wordOut, countBad);
   } else if (own) {
-    ConverterFor(*own).Append(bytes, wordOut, countBad);
+    outside = ConverterFor(*own).Append(bytes, wordOut, countBad);
   } else {
-    ConverterNamed(charset)->Append(bytes, wordOut, countBad);
+    outside = ConverterNamed(charset)->Append(bytes, wordOut, countBad);
   }
   if (bad > 0) {
     AddReason(reasons, std::to_string(bad) + " bytes that are no character of " + charset +
                            ", written as U+FFFD");
+  }
+  if (outside > 0) {
+    AddReason(reasons, std::to_string(outside) + " characters outside Unicode, written as U+FFFD");
   }
   return std::nullopt;
 }

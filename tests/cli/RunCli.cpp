@@ -53,10 +53,11 @@ void Close(int& fd) {
   fd = -1;
 }
 
-// The child's standard streams: ends of the pipes, or /dev/full for stdout.
+// The child's standard streams: ends of the pipes, or /dev/full for stdout
+// or stderr, or no stderr at all.
 class Spawner {
  public:
-  Spawner(const Pipe& in, const Pipe& out, const Pipe& err, Stdout kind) {
+  Spawner(const Pipe& in, const Pipe& out, const Pipe& err, Stdout kind, Stdout errKind) {
     posix_spawn_file_actions_init(&actions_);
     posix_spawn_file_actions_adddup2(&actions_, in.read, STDIN_FILENO);
     if (kind == Stdout::DevFull) {
@@ -64,7 +65,13 @@ class Spawner {
     } else {
       posix_spawn_file_actions_adddup2(&actions_, out.write, STDOUT_FILENO);
     }
-    posix_spawn_file_actions_adddup2(&actions_, err.write, STDERR_FILENO);
+    if (errKind == Stdout::DevFull) {
+      posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/full", O_WRONLY, 0);
+    } else if (errKind == Stdout::Closed) {
+      posix_spawn_file_actions_addclose(&actions_, STDERR_FILENO);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions_, err.write, STDERR_FILENO);
+    }
     posix_spawnattr_init(&attributes_);
     sigset_t defaults;
     sigemptyset(&defaults);
@@ -152,7 +159,7 @@ void ResetPeakMemory() {
 // Runs `program` with standard input from `inputFd` when it is given, else
 // from a pipe fed with `input`.
 Outcome Run(const std::string& program, const std::vector<std::string>& args,
-            std::string_view input, int inputFd, Stdout kind) {
+            std::string_view input, int inputFd, Stdout kind, Stdout errKind = Stdout::Captured) {
   std::signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not end the test
   Pipe in = inputFd >= 0 ? Pipe{inputFd, -1} : MakePipe();
   Pipe out = kind == Stdout::Terminal ? MakeTerminal() : MakePipe();
@@ -160,13 +167,14 @@ Outcome Run(const std::string& program, const std::vector<std::string>& args,
   pid_t pid;
   ResetPeakMemory();
   {
-    Spawner spawner(in, out, err, kind);
+    Spawner spawner(in, out, err, kind, errKind);
     pid = spawner.Start(program, args);
   }
   if (inputFd < 0) Close(in.read);
   Close(out.write);
   Close(err.write);
   if (kind == Stdout::ClosedPipe || kind == Stdout::DevFull) Close(out.read);
+  if (errKind != Stdout::Captured) Close(err.read);
 
   Outcome run;
   Exchange(in.write, input, out.read, run.out, err.read, run.err);
@@ -190,6 +198,10 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
 
 Outcome RunCli(const std::vector<std::string>& args, std::string_view input, Stdout out) {
   return RunProgram(KOTONAMI_CLI_PATH, args, input, out);
+}
+
+Outcome RunCliWithStderr(const std::vector<std::string>& args, std::string_view input, Stdout err) {
+  return Run(KOTONAMI_CLI_PATH, args, input, -1, Stdout::Captured, err);
 }
 
 Outcome RunCliOnFd(const std::vector<std::string>& args, int fd) {

@@ -16,6 +16,7 @@ enum class Stdout {
   ClosedPipe,  // a pipe whose reading end is closed before the child writes
   DevFull,     // /dev/full: every write fails with ENOSPC
   Terminal,    // a pseudo-terminal in raw mode, read into Outcome::out
+  Closed,      // no descriptor at all (standard error only)
 };
 
 struct Outcome {
@@ -34,6 +35,10 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
 // RunProgram on the kotonami-cli under test.
 Outcome RunCli(const std::vector<std::string>& args, std::string_view input = {},
            Stdout out = Stdout::Captured);
+
+// RunCli with standard error where `err` says (Captured, ClosedPipe,
+// DevFull or Closed), standard output captured.
+Outcome RunCliWithStderr(const std::vector<std::string>& args, std::string_view input, Stdout err);
 
 // The kotonami-cli under test with `fd` (a file, say) as its standard input,
 // shared with the caller: its offset afterwards is where the child left it.

@@ -84,6 +84,68 @@ TEST(CliRepair, ExplainShortensLongStretches) {
   EXPECT_NE(run.err.find("ああ...\"\n"), std::string::npos) << run.err;
 }
 
+// A header that hides a terminal's escape sequences in its words: ESC ] (set
+// the window title) and BEL in Base64, a right-to-left override and CSI in
+// Q. The decoded controls become U+FFFD; the report shows the override
+// escaped; the text's own ESC [ passes as it is, as cat passes it.
+TEST(CliRepair, SafeOnATerminal) {
+  const std::string text =
+      "Subject: =?UTF-8?B?G10wO293bmVkB29r?= =?UTF-8?Q?=E2=80=AEtxt.exe=C2=9B?=\n\x1B[1mbold\x1B[0m\n";
+  const Outcome run = RunCli({"-r", "--explain"}, text);
+  EXPECT_EQ(Hex(run.out), Hex("Subject: \uFFFD]0;owned\uFFFDok\u202Etxt.exe\uFFFD\n\x1B[1mbold\x1B[0m\n"));
+  EXPECT_EQ(run.err,
+            "standard input:1:10: byte 9: repaired encoded word \"=?UTF-8?B?G10wO293bmVkB29r?= "
+            "=?UTF-8?Q?=...\" -> \"\uFFFD]0;owned\uFFFDok\\u202Etxt.exe\uFFFD\" "
+            "(3 control characters, written as U+FFFD)\n");
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+// However many stretches a text has, its report stops near the text's own
+// size (at least 1 MiB), once, saying where; and a line stays short even for
+// a charset name as long as the text.
+TEST(CliRepair, ExplainIsBounded) {
+  std::string everyOther;
+  for (int i = 0; i < 700'000; ++i) everyOther += "\x80" "a";
+  const Outcome many = RunCli({"-r", "--explain"}, everyOther);
+  EXPECT_EQ(many.exitCode, 0);
+  EXPECT_EQ(many.out.size(), everyOther.size() / 2 * 4);  // U+FFFD and "a" for each pair
+  EXPECT_LE(many.err.size(), everyOther.size() + 200);
+  EXPECT_GT(many.err.size(), everyOther.size() - 200);
+  const std::size_t lastLine = many.err.rfind('\n', many.err.size() - 2) + 1;
+  // The line that says so stands where the next stretch is, as its own would.
+  const std::string stop = many.err.substr(lastLine);
+  EXPECT_TRUE(stop.starts_with("standard input:1:")) << stop;
+  EXPECT_TRUE(stop.ends_with(": the report stops here, at 1400000 bytes (as long as the input, "
+                             "at least 1 MiB); the repair goes on\n"))
+      << stop;
+  const std::size_t offset = std::stoul(stop.substr(stop.find(": byte ") + 7));
+  EXPECT_EQ(stop.substr(0, stop.find(": byte ")), "standard input:1:" + std::to_string(offset + 1));
+  EXPECT_EQ(offset % 2, 0u);
+  EXPECT_EQ(many.err.find("stops here"), many.err.rfind("stops here"));
+
+  const std::string longName = "=?" + std::string(1 << 20, 'x') + "?B?YWJj?=";
+  const Outcome named = RunCli({"-r", "--explain"}, longName);
+  EXPECT_EQ(named.out, longName);
+  EXPECT_LT(named.err.size(), 500u) << named.err.substr(0, 500);
+  EXPECT_NE(named.err.find(": unknown charset xxxxxxxx"), std::string::npos) << named.err.substr(0, 500);
+}
+
+// A report that cannot be written fails the run, as the text would: exit 1,
+// the text written all the same.
+TEST(CliRepair, ReportThatCannotBeWrittenFails) {
+  const struct {
+    const char* name;
+    Stdout err;
+  } cases[] = {{"full disk", Stdout::DevFull}, {"broken pipe", Stdout::ClosedPipe}, {"closed", Stdout::Closed}};
+  for (const auto& c : cases) {
+    const Outcome run = RunCliWithStderr({"-r", "--explain"}, kHeader, c.err);
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    EXPECT_EQ(run.out, kHeaderRepaired) << c.name;
+    // Without --explain nothing is written there, and nothing fails.
+    EXPECT_EQ(RunCliWithStderr({"-r"}, kHeader, c.err).exitCode, 0) << c.name;
+  }
+}
+
 // The documented result and exit status for texts a filter must survive.
 TEST(CliRepair, BadInput) {
   const struct {
