@@ -11,9 +11,11 @@ namespace {
 constexpr int kStandardError = 2;
 constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
 
+constexpr double kMegabyte = 1024 * 1024;
+
 std::string Megabytes(std::uint64_t bytes) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / kMegabyte);
   return text;
 }
 
@@ -38,7 +40,7 @@ std::string ProgressLine(const ProgressCounts& counts, std::chrono::duration<dou
                      " files, " + Megabytes(counts.bytesDone) + "/" + Megabytes(counts.bytes) +
                      " MB, ";
   char rateText[32];
-  std::snprintf(rateText, sizeof rateText, "%.1f MB/s, ", rate / 1e6);
+  std::snprintf(rateText, sizeof rateText, "%.1f MB/s, ", rate / kMegabyte);
   line += rateText;
   if (counts.bytesDone == 0 || rate <= 0) return line + "--:-- left";
   const std::uint64_t left = counts.bytes > counts.bytesDone ? counts.bytes - counts.bytesDone : 0;

@@ -22,9 +22,9 @@ struct ProgressCounts {
   std::uint64_t bytes = 0;  // of the files whose size was known beforehand
 };
 
-// "3/120 files, 10.5/64.0 MB, 42.0 MB/s, 0:01 left": MB of 10^6 bytes, as
-// rates are told; the time left from the rate so far ("--:--" before the
-// first file is done).
+// "3/120 files, 10.5/64.0 MB, 42.0 MB/s, 0:01 left": MB of 2^20 bytes, as
+// every size of the filter is told; the time left from the rate so far
+// ("--:--" before the first file is done).
 std::string ProgressLine(const ProgressCounts& counts, std::chrono::duration<double> elapsed);
 
 class StandardError {

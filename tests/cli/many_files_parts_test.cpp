@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ namespace {
 
 using std::chrono::duration;
 
+constexpr std::uint64_t kMB = 1 << 20;
+
 TEST(ProgressLine, FilesBytesRateAndTimeLeft) {
   struct {
     const char* name;
@@ -27,15 +30,15 @@ TEST(ProgressLine, FilesBytesRateAndTimeLeft) {
     std::string want;
   } cases[] = {
       {"nothing done yet", {0, 3, 0, 0}, 0, "0/3 files, 0.0/0.0 MB, 0.0 MB/s, --:-- left"},
-      {"a quarter in 2 s", {1, 4, 10'000'000, 40'000'000}, 2,
+      {"a quarter in 2 s", {1, 4, 10 * kMB, 40 * kMB}, 2,
        "1/4 files, 10.0/40.0 MB, 5.0 MB/s, 0:06 left"},
       // 61.2 s are shown as 1:02: the time left is never promised short.
-      {"seconds round up", {1, 2, 1'000'000, 62'200'000}, 1,
+      {"seconds round up", {1, 2, kMB, kMB * 622 / 10}, 1,
        "1/2 files, 1.0/62.2 MB, 1.0 MB/s, 1:02 left"},
-      {"an hour and more", {1, 2, 1'000'000, 3'602'000'000}, 1,
+      {"an hour and more", {1, 2, kMB, 3602 * kMB}, 1,
        "1/2 files, 1.0/3602.0 MB, 1.0 MB/s, 1:00:01 left"},
       // Standard input has no size beforehand: more done than was known.
-      {"past the known total", {2, 2, 5'000'000, 0}, 1,
+      {"past the known total", {2, 2, 5 * kMB, 0}, 1,
        "2/2 files, 5.0/0.0 MB, 5.0 MB/s, 0:00 left"},
   };
   for (const auto& c : cases) {
