@@ -27,8 +27,11 @@ out="$build/many-files-out"
 folder_for() {  # folder_for KIND PIECES
   local folder="$inputs/many-$1-$2-$size"
   if [[ ! -d $folder ]]; then
+    local text
+    text=$(realpath "$(input_for "$1")")
+    rm -rf "$folder.tmp"
     mkdir -p "$folder.tmp"
-    (cd "$folder.tmp" && split -a 5 -d -n "l/$2" --additional-suffix=.eml "$(realpath "$(input_for "$1")")" mail-)
+    (cd "$folder.tmp" && split -a 5 -d -n "l/$2" --additional-suffix=.eml "$text" mail-)
     mv "$folder.tmp" "$folder"
   fi
   echo "$folder"

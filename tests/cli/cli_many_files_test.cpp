@@ -221,6 +221,36 @@ TEST_F(ManyFiles, ResultsDoNotDependOnJobs) {
   }
 }
 
+// AddressSanitizer's own bookkeeping would swamp the measure below.
+#if defined(__SANITIZE_ADDRESS__)
+#define KOTONAMI_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOTONAMI_UNDER_ASAN 1
+#endif
+#endif
+
+#if !defined(KOTONAMI_UNDER_ASAN)
+// Each worker costs what one file costs alone: its input plus less than
+// 16 MB, also while a later file's result waits for standard output.
+TEST_F(ManyFiles, PeakMemoryIsOneFilePerWorker) {
+  constexpr std::size_t kSize = 24 << 20;
+  constexpr long kPerWorkerKib = static_cast<long>(kSize / 1024) + (16 << 10);
+  fs::create_directories(dir_ / "big");
+  for (int i = 0; i < 3; ++i) Write("big/" + std::to_string(i), texts::Mailbox(kSize, 6 + i));
+  for (const auto& [jobs, to] : {std::pair{"1", "out"}, std::pair{"1", ""}, std::pair{"2", "out"},
+                                 std::pair{"2", ""}}) {
+    SCOPED_TRACE("-j "s + jobs + (*to ? " -o out" : " to standard output"));
+    std::vector<std::string> args = {"-r", "-R", "big", "-j", jobs};
+    if (*to) args.insert(args.end(), {"-o", to});
+    const Outcome run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_LT(run.peakRssKib, std::stol(jobs) * kPerWorkerKib);
+    fs::remove_all(dir_ / "out");
+  }
+}
+#endif
+
 // --explain names the file of each line; with one file at a time the
 // report is that of each file alone, one after another.
 TEST_F(ManyFiles, ExplainNamesTheFile) {
