@@ -37,23 +37,30 @@ folder_for() {  # folder_for KIND PIECES
   echo "$folder"
 }
 
+# Wall time of one run, in seconds, read from bash's own clock; the
+# processor time it took (user and system) goes to $cpu_file.
+cpu_file="$build/many-files-cpu"
 seconds_of() {  # seconds_of COMMAND...
   rm -rf "$out"
   local start=$EPOCHREALTIME
-  "$@" >/dev/null
+  /usr/bin/time -f "%U %S" -o "$cpu_file" "$@" >/dev/null
   awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f\n", b - a }'
 }
+cpu_seconds() { awk '{ printf "%.6f\n", $1 + $2 }' "$cpu_file"; }
 
 median() { sort -g | awk '{ t[NR] = $1 } END { m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.6f\n", m }'; }
 
 # RUNS turns of -j 1 and of the default, after one untimed run of each.
-# Sets one_s and all_s (median seconds) and speedup (median ratio).
+# Sets one_s and all_s (median seconds), speedup (median ratio) and cpu_s
+# (median processor seconds of -j 1: what a file costs a core, whatever
+# else the machine runs).
 alternate() {  # alternate ARGS...
-  local i a b ones=() alls=() ratios=()
+  local i a b ones=() alls=() ratios=() cpus=()
   "$cli" -j 1 "$@" >/dev/null
   "$cli" "$@" >/dev/null
   for ((i = 0; i < runs; ++i)); do
     a=$(seconds_of "$cli" -j 1 "$@")
+    cpus+=("$(cpu_seconds)")
     b=$(seconds_of "$cli" "$@")
     ones+=("$a"); alls+=("$b")
     ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", a / b }')")
@@ -61,6 +68,7 @@ alternate() {  # alternate ARGS...
   one_s=$(printf '%s\n' "${ones[@]}" | median)
   all_s=$(printf '%s\n' "${alls[@]}" | median)
   speedup=$(printf '%s\n' "${ratios[@]}" | median)
+  cpu_s=$(printf '%s\n' "${cpus[@]}" | median)
 }
 
 per_s() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", n / s }'; }
@@ -68,8 +76,8 @@ mb_per_s() { awk -v bytes="$1" -v s="$2" 'BEGIN { printf "%.1f", bytes / 1048576
 
 echo
 echo "Folders of $((size >> 20)) MB, median of $runs alternating turns ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
-printf '| %-34s | %5s | %9s | %9s | %9s | %9s | %8s |\n' folder files "-j 1 MB/s" "files/s" "-j $(nproc) MB/s" "files/s" speed-up
-printf '|%s|%s|%s|%s|%s|%s|%s|\n' ------------------------------------ ------: ----------: ----------: ----------: ----------: ---------:
+printf '| %-44s | %5s | %9s | %9s | %8s | %12s | %15s |\n' folder files "-j 1 MB/s" "-j $(nproc) MB/s" speed-up "MB per CPU-s" "files per CPU-s"
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' ---------------------------------------------- ------: ----------: ----------: ---------: -------------: ----------------:
 rows=(
   "mailbox 128 -r -o"
   "mailbox 128 -r >"
@@ -86,11 +94,10 @@ for row in "${rows[@]}"; do
   [[ $mode != -- ]] && args=("$mode" "${args[@]}")
   [[ $to == -o ]] && args+=(-o "$out")
   alternate "${args[@]}"
-  label="$kind, $pieces pieces, ${mode/--/restore} $([[ $to == -o ]] && echo "-o DIR" || echo "> /dev/null")"
-  printf '| %-34s | %5d | %9s | %9s | %9s | %9s | %7.2fx |\n' "$label" "$files" \
-    "$(mb_per_s "$bytes" "$one_s")" "$(per_s "$files" "$one_s")" \
-    "$(mb_per_s "$bytes" "$all_s")" "$(per_s "$files" "$all_s")" \
-    "$speedup"
+  label="$kind, $files files, ${mode/--/restore}, $([[ $to == -o ]] && echo "-o DIR" || echo "stdout")"
+  printf '| %-44s | %5d | %9s | %9s | %7.2fx | %12s | %15s |\n' "$label" "$files" \
+    "$(mb_per_s "$bytes" "$one_s")" "$(mb_per_s "$bytes" "$all_s")" "$speedup" \
+    "$(mb_per_s "$bytes" "$cpu_s")" "$(per_s "$files" "$cpu_s")"
 done
 
 # One process per file, as a shell loop starts them, on the small pieces.
@@ -98,5 +105,6 @@ folder=$(folder_for mailbox 4096)
 files=$(find "$folder" -type f | wc -l)
 loop_s=$(seconds_of bash -c 'for f in "$1"/*; do "$2" -r "$f"; done' sh "$folder" "$cli")
 echo
-echo "One process per file (a shell loop, -r > /dev/null) on the $files pieces: $(per_s "$files" "$loop_s") files/s"
+echo "One process per file (a shell loop, -r > /dev/null) on the $files pieces:" \
+  "$(per_s "$files" "$loop_s") files/s, $(per_s "$files" "$(cpu_seconds)") files per CPU-s"
 rm -rf "$out"
