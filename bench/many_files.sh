@@ -51,17 +51,19 @@ cpu_seconds() { awk '{ printf "%.6f\n", $1 + $2 }' "$cpu_file"; }
 median() { sort -g | awk '{ t[NR] = $1 } END { m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.6f\n", m }'; }
 
 # RUNS turns of -j 1 and of the default, after one untimed run of each.
-# Sets one_s and all_s (median seconds), speedup (median ratio) and cpu_s
+# Sets one_s and all_s (median seconds), speedup (median ratio), cpu_s
 # (median processor seconds of -j 1: what a file costs a core, whatever
-# else the machine runs).
+# else the machine runs) and cpu_all_s (the same of the default: more than
+# cpu_s by what the workers cost each other).
 alternate() {  # alternate ARGS...
-  local i a b ones=() alls=() ratios=() cpus=()
+  local i a b ones=() alls=() ratios=() cpus=() cpus_all=()
   "$cli" -j 1 "$@" >/dev/null
   "$cli" "$@" >/dev/null
   for ((i = 0; i < runs; ++i)); do
     a=$(seconds_of "$cli" -j 1 "$@")
     cpus+=("$(cpu_seconds)")
     b=$(seconds_of "$cli" "$@")
+    cpus_all+=("$(cpu_seconds)")
     ones+=("$a"); alls+=("$b")
     ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", a / b }')")
   done
@@ -69,6 +71,7 @@ alternate() {  # alternate ARGS...
   all_s=$(printf '%s\n' "${alls[@]}" | median)
   speedup=$(printf '%s\n' "${ratios[@]}" | median)
   cpu_s=$(printf '%s\n' "${cpus[@]}" | median)
+  cpu_all_s=$(printf '%s\n' "${cpus_all[@]}" | median)
 }
 
 per_s() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", n / s }'; }
@@ -76,8 +79,8 @@ mb_per_s() { awk -v bytes="$1" -v s="$2" 'BEGIN { printf "%.1f", bytes / 1048576
 
 echo
 echo "Folders of $((size >> 20)) MB, median of $runs alternating turns ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
-printf '| %-44s | %5s | %9s | %9s | %8s | %12s | %15s |\n' folder files "-j 1 MB/s" "-j $(nproc) MB/s" speed-up "MB per CPU-s" "files per CPU-s"
-printf '|%s|%s|%s|%s|%s|%s|%s|\n' ---------------------------------------------- ------: ----------: ----------: ---------: -------------: ----------------:
+printf '| %-44s | %5s | %9s | %9s | %8s | %12s | %15s | %13s |\n' folder files "-j 1 MB/s" "-j $(nproc) MB/s" speed-up "MB per CPU-s" "files per CPU-s" "CPU-s -j 1/$(nproc)"
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' ---------------------------------------------- ------: ----------: ----------: ---------: -------------: ----------------: --------------:
 rows=(
   "mailbox 128 -r -o"
   "mailbox 128 -r >"
@@ -95,9 +98,9 @@ for row in "${rows[@]}"; do
   [[ $to == -o ]] && args+=(-o "$out")
   alternate "${args[@]}"
   label="$kind, $files files, ${mode/--/restore}, $([[ $to == -o ]] && echo "-o DIR" || echo "stdout")"
-  printf '| %-44s | %5d | %9s | %9s | %7.2fx | %12s | %15s |\n' "$label" "$files" \
+  printf '| %-44s | %5d | %9s | %9s | %7.2fx | %12s | %15s | %6.2f / %-5.2f |\n' "$label" "$files" \
     "$(mb_per_s "$bytes" "$one_s")" "$(mb_per_s "$bytes" "$all_s")" "$speedup" \
-    "$(mb_per_s "$bytes" "$cpu_s")" "$(per_s "$files" "$cpu_s")"
+    "$(mb_per_s "$bytes" "$cpu_s")" "$(per_s "$files" "$cpu_s")" "$cpu_s" "$cpu_all_s"
 done
 
 # One process per file, as a shell loop starts them, on the small pieces.
