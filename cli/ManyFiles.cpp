@@ -121,15 +121,18 @@ class Batch {
     }
   }
 
-  // Runs every job; false when one failed.
+  // Runs every job, the calling thread as worker 0; false when one failed.
   bool Run(std::size_t workers) {
-    if (workers <= 1) {
-      Work(0);
-    } else {
+    {
       std::vector<std::jthread> threads;
-      for (std::size_t worker = 0; worker < workers; ++worker) {
-        threads.emplace_back([this, worker] { Work(worker); });
+      for (std::size_t worker = 1; worker < workers; ++worker) {
+        try {
+          threads.emplace_back([this, worker] { Work(worker); });
+        } catch (const std::system_error&) {
+          break;  // the system has no more threads: fewer workers, the same results
+        }
       }
+      Work(0);
     }  // the threads are joined here
     return !failed_;
   }
