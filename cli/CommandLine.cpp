@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "PathText.h"
 #include "Quoting.h"
 
 namespace kotonami::cli {
@@ -14,12 +15,14 @@ namespace {
 
 // Long-only options get values outside the byte range, so a stray value in
 // optopt is never taken for a short option letter.
-enum LongOnly : int { kUtf8 = 0x100, kSjis, kMaxInput, kExplain, kVersion };
+enum LongOnly : int {
+  kUtf8 = 0x100, kSjis, kMaxInput, kExplain, kVersion, kProgress, kNoProgress
+};
 
 // "-" first: arguments come back in the order given, FILE as option 1, so
 // the argument a call reads is the one optind named before it. ":" next: a
 // missing argument comes back as ':', not as an unknown option.
-constexpr char kShortOptions[] = "-:hxr";
+constexpr char kShortOptions[] = "-:hxro:RLj:";
 constexpr option kLongOptions[] = {
     {"half-width-exclusive", no_argument, nullptr, 'x'},
     {"utf8", no_argument, nullptr, kUtf8},
@@ -27,6 +30,12 @@ constexpr option kLongOptions[] = {
     {"max-input", required_argument, nullptr, kMaxInput},
     {"repair", no_argument, nullptr, 'r'},
     {"explain", no_argument, nullptr, kExplain},
+    {"output-dir", required_argument, nullptr, 'o'},
+    {"recursive", no_argument, nullptr, 'R'},
+    {"dereference", no_argument, nullptr, 'L'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"progress", no_argument, nullptr, kProgress},
+    {"no-progress", no_argument, nullptr, kNoProgress},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -85,6 +94,46 @@ std::string MissingArgument(std::string_view argument) {
   return "option " + Quoted(argument.substr(0, argument.find('='))) + " requires an argument";
 }
 
+// A count of files at a time for -j: a whole number from 1.
+std::optional<unsigned> ParseJobs(std::string_view text) {
+  unsigned jobs = 0;
+  const char* end = text.data() + text.size();
+  const auto [rest, error] = std::from_chars(text.data(), end, jobs);
+  if (error != std::errc() || rest != end || jobs == 0) return std::nullopt;
+  return jobs;
+}
+
+// Whether a FILE has a place under -o's folder: given relative to the
+// current folder, and not leading out of it through "..". (An absolute path
+// could be mapped below the folder as tar does, but a name that silently
+// changes is worse than a clear refusal; a drive or share on Windows has no
+// natural place at all.)
+bool LiesInsideCurrentFolder(std::string_view file) {
+  const std::filesystem::path path = PathOf(file);
+  if (path.has_root_name() || path.has_root_directory()) return false;
+  const std::filesystem::path normal = path.lexically_normal();
+  return normal.empty() || *normal.begin() != "..";
+}
+
+// What is wrong with the options of many files together; empty when nothing.
+std::string ManyFilesProblem(const Options& options) {
+  const std::vector<std::string>& files = options.files;
+  if (options.followLinks && !options.recursive) return "-L works only with -R";
+  if (options.recursive && files.empty()) return "-R takes folders: give at least one";
+  if (!options.outputDir) return {};
+  if (options.outputDir->empty()) return "-o needs a folder name";
+  if (files.empty() || std::find(files.begin(), files.end(), "-") != files.end()) {
+    return "-o writes each FILE's result under its folder: standard input has no name to write";
+  }
+  for (const std::string& file : files) {
+    if (!LiesInsideCurrentFolder(file)) {
+      return "with -o, FILE must lie inside the current folder and be given relative to it: " +
+             Quoted(file);
+    }
+  }
+  return {};
+}
+
 Options BadUse(std::string problem) {
   Options options;
   options.command = Command::BadUse;
@@ -112,6 +161,17 @@ Options ParseCommandLine(int argc, char** argv) {
       case 'r': options.repair = true; break;
       case kExplain: options.explain = true; break;
       case kVersion: options.command = Command::Version; break;
+      case 'o': options.outputDir = optarg; break;
+      case 'R': options.recursive = true; break;
+      case 'L': options.followLinks = true; break;
+      case kProgress: options.progress = Progress::On; break;
+      case kNoProgress: options.progress = Progress::Off; break;
+      case 'j': {
+        const std::optional<unsigned> jobs = ParseJobs(optarg);
+        if (!jobs) return BadUse("invalid count " + Quoted(optarg) + " for -j: a whole number from 1");
+        options.jobs = *jobs;
+        break;
+      }
       case kMaxInput: {
         const std::optional<std::uint64_t> size = ParseSize(optarg);
         if (!size) {
@@ -127,8 +187,9 @@ Options ParseCommandLine(int argc, char** argv) {
   }
   if (options.command != Command::Restore) return options;
   for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);  // after "--"
-  if (files.size() > 1) return BadUse("more than one FILE given");
   if (files.size() == 1) options.file = files.front();
+  options.files = std::move(files);
+  if (std::string problem = ManyFilesProblem(options); !problem.empty()) return BadUse(problem);
   if (options.explain && !options.repair) return BadUse("--explain works only with --repair");
   // The repair finds the kind of damage itself, and writes UTF-8.
   if (options.HalfWidthExclusive && options.repair) {
@@ -138,6 +199,10 @@ Options ParseCommandLine(int argc, char** argv) {
     return BadUse("--repair takes no --sjis: it writes UTF-8");
   }
   return options;
+}
+
+bool ManyFiles(const Options& options) {
+  return options.files.size() > 1 || options.outputDir || options.recursive;
 }
 
 std::optional<std::uint64_t> ParseSize(std::string_view text) {
@@ -162,6 +227,7 @@ std::string FormatSize(std::uint64_t bytes) {
 std::string_view Usage() {
   return R"(Usage: kotonami-cli [OPTION]... [FILE]
        kotonami-cli -r [--explain] [OPTION]... [FILE]
+       kotonami-cli [-r] [OPTION]... [-o DIR] [-R [-L]] [-j N] FILE...
 Restores the Japanese characters of garbled mail text read from FILE (or from
 standard input when FILE is absent or "-"). Into a pipe or a file it writes
 them in Shift_JIS, with nothing added; to a terminal, in UTF-8.
@@ -183,6 +249,24 @@ UTF-8, each damaged stretch replaced by the characters it hides.
       --explain               with -r, report each repair, and each stretch
                               left alone and why, on standard error as
                               FILE:LINE:COLUMN: lines
+
+Many files (several FILEs, -o or -R):
+  -o, --output-dir=DIR        write each FILE's result to DIR/FILE, making
+                              folders as needed, instead of all results one
+                              after another to standard output; each FILE
+                              must be a relative path inside the current
+                              folder, and no input is ever overwritten
+  -R, --recursive             take each folder among the FILEs with the
+                              regular files below it, in the order of their
+                              names; links found there are skipped
+  -L, --dereference           with -R, follow the links found in folders
+  -j, --jobs=N                work on N files at a time (default: one per
+                              processor); the results do not depend on N
+      --progress              show the progress line on standard error also
+                              when it is no terminal
+      --no-progress           never show it (shown by default when standard
+                              error is a terminal and results do not go there)
+
   -h, --help                  print this help and exit
       --version               print the version and exit
 
@@ -190,7 +274,9 @@ The text ends at its first NUL byte; with -r, a NUL byte is text like any
 other and is kept. Exit status: 0 when the text was restored (also when
 nothing was found in it), 1 when writing the text or the report fails or
 memory runs out, 2 for a bad option, an input that cannot be read, or one
-longer than --max-input allows.
+longer than --max-input allows. With many files, a file that cannot be read or
+written is named in one line and the others are still done: the exit status
+is then 1 (0 when every file was done, 2 for a bad option).
 
 Examples:
   A mail header whose ISO-2022-JP encoded word was never decoded:
@@ -202,6 +288,8 @@ Examples:
     kotonami-cli mail-body.txt > restored.txt
   A whole mail, repaired in place, with a report of what was done:
     kotonami-cli --repair --explain mail.txt > repaired.txt
+  A folder of mail, each file repaired to the same path under "out":
+    kotonami-cli -r -o out -R Maildir
 )";
 }
 

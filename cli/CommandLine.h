@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kotonami::cli {
 
@@ -22,6 +23,13 @@ enum class Encoding {
   ShiftJis,  // --sjis: the restored bytes, nothing added
 };
 
+// Whether a line on standard error tells how far many files have come.
+enum class Progress {
+  Auto,  // when standard error is a terminal and standard output is not
+  On,    // --progress
+  Off,   // --no-progress
+};
+
 // The default of --max-input: a text this long already needs a few times
 // as much memory to restore.
 inline constexpr std::uint64_t kDefaultMaxInput = std::uint64_t{4} << 30;
@@ -34,12 +42,23 @@ struct Options {
   bool explain = false;                       // --explain: report the repair's notes
   std::uint64_t maxInput = kDefaultMaxInput;  // --max-input: longest input taken, in bytes
   std::string file = "-";                     // "-" is standard input
+  std::vector<std::string> files;             // every FILE given, in order
+  std::optional<std::string> outputDir;       // -o: each result written under it
+  bool recursive = false;                     // -R: folders taken with their files
+  bool followLinks = false;                   // -L: with -R, links followed too
+  unsigned jobs = 0;                          // -j: files at a time; 0, one per core
+  Progress progress = Progress::Auto;
   std::string problem;                        // what was wrong, for Command::BadUse
 };
 
 // Reads the arguments with getopt_long; "--" ends the options, and options
 // may follow FILE.
 Options ParseCommandLine(int argc, char** argv);
+
+// Whether the arguments ask for the run over many files (several FILEs, -o
+// or -R), which goes on past a file that fails; one FILE or standard input
+// alone is restored as it always was.
+bool ManyFiles(const Options& options);
 
 // A size in bytes with an optional K, M or G (powers of 1024), as
 // --max-input takes it; nothing when `text` is none or too large.

@@ -211,6 +211,12 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+int OpenForWriting(const std::string& file, int& error) {
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) error = errno;
+  return fd;
+}
+
 int CloseOutput(int fd) {
   // After a failed close the descriptor is gone all the same (Linux), so
   // retrying on EINTR would be wrong; the error is reported as it is.

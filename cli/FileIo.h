@@ -72,6 +72,11 @@ bool IsTerminal(int fd);
 // Writes all of `bytes` to `fd`; returns 0, or errno of the write that failed.
 int WriteAll(int fd, std::string_view bytes);
 
+// Opens the named file for writing, made if missing (with the mode that
+// the umask leaves of 0666) and emptied if not; returns its descriptor, or
+// -1 with `error` set to errno.
+int OpenForWriting(const std::string& file, int& error);
+
 // Closes `fd`, which reports a write the system had deferred; returns 0 or errno.
 int CloseOutput(int fd);
 

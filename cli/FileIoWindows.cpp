@@ -2,6 +2,7 @@
 // growing buffer, binary standard streams, UTF-8 arguments.
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -140,6 +141,14 @@ int WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(written);
   }
   return 0;
+}
+
+int OpenForWriting(const std::string& file, int& error) {
+  const int fd = _wopen(windows::Widen(file).c_str(),
+                        _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                        _S_IREAD | _S_IWRITE);
+  if (fd < 0) error = errno;
+  return fd;
 }
 
 int CloseOutput(int fd) { return _close(fd) == 0 ? 0 : errno; }

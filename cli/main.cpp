@@ -13,6 +13,7 @@
 #include "CommandLine.h"
 #include "Cp932ToUtf8.h"
 #include "FileIo.h"
+#include "ManyFiles.h"
 #include "Quoting.h"
 #include "RepairOutput.h"
 #include "RestoreText.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
       break;
   }
   try {
+    if (ManyFiles(options)) return RunManyFiles(options);
     return Restore(options);
   } catch (const std::bad_alloc&) {
     Complain("not enough memory for this text");

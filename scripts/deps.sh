@@ -22,6 +22,7 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils python3 python3-xlib imagemagick
   man-db groff-base desktop-file-utils appstream lintian debootstrap
+  parallel
 )
 
 wanted=("${build_packages[@]}")

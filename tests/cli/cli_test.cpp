@@ -292,7 +292,6 @@ const std::string kTryHelp = "Try 'kotonami-cli --help' for more information.\n"
 TEST_F(CliTest, BadUseExitsTwoWithAMessageAndNoOutput) {
   const std::string missing = (dir_ / "missing.txt").string();
   const std::string one = WriteFile("one", kHeader);
-  const std::string two = WriteFile("two", kHeader);
   const std::string dir = dir_.string();
   struct {
     std::string name;
@@ -329,7 +328,6 @@ TEST_F(CliTest, BadUseExitsTwoWithAMessageAndNoOutput) {
       {"--max-input with an empty size", {"--max-input=", one},
        "invalid size '' for --max-input: a number of bytes, with an optional K, M or G\n" +
            kTryHelp},
-      {"two files", {"-x", one, two}, "more than one FILE given\n" + kTryHelp},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,37 @@ TEST_F(JapaneseNamedFile, ExplainNamesIt) {
   EXPECT_EQ(Lines(run.err), "'" + Utf8Path() +
                                 "':1:3: byte 2: repaired split character \"\\x82\\x0D\\x0A\\xA2\" -> \"い\"\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Many files under Japanese names: walked with -R in the order of their
+// names, on standard output one after another, and written under -o at the
+// same names. -o takes names relative to the current folder: the filter
+// runs in the folder above the test's.
+TEST_F(JapaneseNamedFile, ManyAreWalkedAndWrittenByTheirNames) {
+  const fs::path draft = dir_ / fs::path(u8"下書き") / fs::path(u8"二通目.eml");
+  fs::create_directories(draft.parent_path());
+  std::ofstream(draft, std::ios::binary) << kHeader;
+  const fs::path above = dir_.parent_path();
+  const fs::path out = above / "kotonami-many-out";
+  const std::u8string folder = dir_.filename().u8string();
+  const std::string name(folder.begin(), folder.end());
+  const fs::path before = fs::current_path();
+  fs::current_path(above);
+  const Outcome joined = RunCli({"-r", "-R", name});
+  const Outcome written = RunCli({"-r", "-R", "-o", "kotonami-many-out", name});
+  fs::current_path(before);
+  EXPECT_EQ(joined.out, "Subject: " + kToiuUtf8 + kToiuUtf8);  // 下書き sorts first
+  EXPECT_EQ(joined.exitCode, 0) << Lines(joined.err);
+  EXPECT_EQ(written.exitCode, 0) << Lines(written.err);
+  EXPECT_EQ(ReadFile(out / dir_.filename() / fs::path(u8"下書き") / fs::path(u8"二通目.eml")),
+            "Subject: " + kToiuUtf8);
+  EXPECT_EQ(ReadFile(out / dir_.filename() / path_.filename()), kToiuUtf8);
+  fs::remove_all(out);
 }
 
 // --repair writes the bytes it makes as they are: CR LF, NUL and Ctrl-Z too.

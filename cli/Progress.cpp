@@ -1,0 +1,115 @@
+#include "Progress.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "FileIo.h"
+
+namespace kotonami::cli {
+namespace {
+
+constexpr int kStandardError = 2;
+constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
+
+constexpr double kMegabyte = 1024 * 1024;
+
+std::string Megabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / kMegabyte);
+  return text;
+}
+
+// H:MM:SS, or M:SS below an hour.
+std::string Clock(double seconds) {
+  const auto whole = static_cast<unsigned long long>(std::ceil(seconds));
+  char text[32];
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", whole / 3600, whole / 60 % 60, whole % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%llu:%02llu", whole / 60, whole % 60);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ProgressLine(const ProgressCounts& counts, std::chrono::duration<double> elapsed) {
+  const double seconds = elapsed.count();
+  const double rate = seconds > 0 ? static_cast<double>(counts.bytesDone) / seconds : 0;
+  std::string line = std::to_string(counts.filesDone) + "/" + std::to_string(counts.files) +
+                     " files, " + Megabytes(counts.bytesDone) + "/" + Megabytes(counts.bytes) +
+                     " MB, ";
+  char rateText[32];
+  std::snprintf(rateText, sizeof rateText, "%.1f MB/s, ", rate / kMegabyte);
+  line += rateText;
+  if (counts.bytesDone == 0 || rate <= 0) return line + "--:-- left";
+  const std::uint64_t left = counts.bytes > counts.bytesDone ? counts.bytes - counts.bytesDone : 0;
+  return line + Clock(static_cast<double>(left) / rate) + " left";
+}
+
+StandardError::StandardError(bool progress, std::size_t files, std::uint64_t bytes)
+    : progress_(progress), counts_{0, files, 0, bytes} {
+  if (!progress_) return;
+  std::lock_guard lock(mutex_);
+  Draw();
+  ticker_ = std::jthread([this](std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, stop, kRedrawEvery, [] { return false; })) {
+      if (stop.stop_requested()) return;
+      Draw();
+    }
+  });
+}
+
+StandardError::~StandardError() { Finish(); }
+
+void StandardError::Put(std::string_view bytes) {
+  const int error = WriteAll(kStandardError, bytes);
+  if (error_ == 0) error_ = error;
+}
+
+void StandardError::Draw() {
+  if (!progress_ || finished_) return;
+  const std::string line =
+      ProgressLine(counts_, std::chrono::steady_clock::now() - start_);
+  // Spaces wipe what a longer line before left.
+  const std::size_t width = line.size();
+  Put("\r" + line + std::string(drawn_ > width ? drawn_ - width : 0, ' '));
+  drawn_ = width;
+}
+
+void StandardError::Clear() {
+  if (drawn_ == 0) return;
+  Put("\r" + std::string(drawn_, ' ') + "\r");
+  drawn_ = 0;
+}
+
+void StandardError::Write(std::string_view lines) {
+  std::lock_guard lock(mutex_);
+  Clear();
+  Put(lines);
+  Draw();
+}
+
+void StandardError::Complain(std::string_view message) {
+  Write("kotonami-cli: " + std::string(message) + "\n");
+}
+
+void StandardError::FileDone(std::uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  ++counts_.filesDone;
+  counts_.bytesDone += bytes;
+}
+
+int StandardError::Finish() {
+  if (ticker_.joinable()) {
+    ticker_.request_stop();
+    ticker_.join();
+  }
+  std::lock_guard lock(mutex_);
+  Clear();
+  finished_ = true;
+  return error_;
+}
+
+}  // namespace kotonami::cli
