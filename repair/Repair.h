@@ -18,13 +18,18 @@ enum class Damage {
   InvalidBytes,    // bytes that form no character of the text's charset
 };
 
+// How many characters of a repair a note keeps: enough for a report, while a
+// stretch of megabytes costs no copy of itself.
+inline constexpr std::size_t kNoteResultCharacters = 64;
+
 // One stretch of the input that looked damaged.
 struct Note {
   std::size_t offset = 0;  // byte offset of the stretch in the input
   std::size_t length = 0;  // its length in bytes
   Damage damage = Damage::EncodedWord;
   bool repaired = false;   // false: left as it was (or U+FFFD), see `reason`
-  std::string result;      // the UTF-8 that took its place, when repaired
+  std::string result;      // the UTF-8 that took its place, when repaired: its
+                           // first kNoteResultCharacters characters
   std::string reason;      // why it was left alone, or what was odd in a repair
 
   bool operator==(const Note&) const = default;
