@@ -301,6 +301,42 @@ TEST(RepairText, WordsOfNothingStay) {
   }
 }
 
+// A stretch longer than any real damage is left as it stands, at no cost of
+// memory: a group of encoded words past 2 MiB, a charset name past 40
+// bytes. A repair of megabytes is written, its note keeps its beginning.
+TEST(RepairText, StretchesLongerThanAnyHeader) {
+  std::string word = "=?UTF-8?B?";
+  while (word.size() < (3u << 20)) word += "44GC";
+  std::string words;
+  while (words.size() < (3u << 20)) words += "=?UTF-8?B?44GC?= ";
+  for (const std::string& text : {word + "?=", words}) {
+    const Repaired got = RepairText(text);
+    EXPECT_TRUE(got.text == text);
+    ASSERT_EQ(got.notes.size(), 1u);
+    EXPECT_FALSE(got.notes[0].repaired);
+    EXPECT_EQ(got.notes[0].reason.rfind("encoded words longer than any header", 0), 0u) << got.notes[0].reason;
+  }
+
+  const std::string name = "=?" + std::string(1 << 20, 'a') + "?B?5pel?=";
+  const Repaired named = RepairText(name);
+  EXPECT_TRUE(named.text == name);
+  EXPECT_TRUE(named.notes.empty());
+  const std::string longest = "=?" + std::string(40, 'a') + "?B?5pel?=";
+  ASSERT_EQ(RepairText(longest).notes.size(), 1u);
+  EXPECT_EQ(RepairText(longest).notes[0].reason, "unknown charset " + std::string(40, 'a'));
+
+  std::string run = "^[$B";
+  std::string want;
+  for (int i = 0; i < 500000; ++i) {
+    run += "$3";
+    want += "こ";
+  }
+  const Repaired repaired = RepairText(run + "^[(B");
+  EXPECT_TRUE(repaired.text == want);
+  ASSERT_EQ(repaired.notes.size(), 1u);
+  EXPECT_EQ(repaired.notes[0].result, want.substr(0, kNoteResultCharacters * 3));
+}
+
 TEST(RepairText, LongInputs) {
   // A word of 1 MB: "あ" (E3 81 82, Base64 "44GC") 262,144 times.
   std::string word = "=?UTF-8?B?";
