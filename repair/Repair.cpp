@@ -551,15 +551,19 @@ std::size_t Repairer::GroupLength(std::size_t at, const EncodedWord& first) {
 }
 
 // The line that holds `at`, looked at once: RepairWords asks of positions
-// in increasing order, so the text is read for line breaks once.
+// in increasing order, so the text is read for line breaks at most once.
 Repairer::Line Repairer::LineOf(std::size_t at) {
-  for (; lineScanned_ < at; ++lineScanned_) {
-    if (bytes_[lineScanned_] == '\n' || bytes_[lineScanned_] == '\r') {
+  // From `at` back to the last line break, but not again over what was
+  // looked at for an earlier word.
+  for (std::size_t pos = at; pos > lineScanned_; --pos) {
+    if (bytes_[pos - 1] == '\n' || bytes_[pos - 1] == '\r') {
       line_ = Line{};
-      line_.start = lineScanned_ + 1;
+      line_.start = pos;
+      break;
     }
   }
-  work_ += 1;
+  work_ += at - lineScanned_ + 1;
+  lineScanned_ = at;
   if (!line_.read) {
     line_ = ReadLineStart(line_.start);
     line_.read = true;
