@@ -161,6 +161,7 @@ bool QuoteClosesLiteral(std::string_view text, std::size_t at) {
 // How a run read: where its last step starts, how it ends, its characters.
 struct RunReading {
   RunStep::Kind end = RunStep::Kind::Open;
+  bool written = false;    // its UTF-8 is all in the run buffer
   std::size_t last = 0;    // where the step that ends it starts
   std::size_t length = 0;  // from its opening to its end, its closing escape included
   RunTally tally;
@@ -215,6 +216,7 @@ class Repairer {
   std::size_t RepairWords(std::size_t at);
   std::optional<EncodedWord> NextWord(std::size_t& wordAt, const EncodedWord& word);
   std::size_t GroupLength(std::size_t at, const EncodedWord& first);
+  bool EndsLiteral(std::size_t at) const;
 
   // The start of the line that an encoded word stands in.
   struct Line {
@@ -248,6 +250,9 @@ class Repairer {
   // The failed runs of each form but ESC's, followed as the reading goes on.
   std::array<FailedRuns, 4> failed_;
   std::size_t work_ = 0;  // bytes read, each time it reads them
+  // The UTF-8 of the run being read, while it is no longer than kRunBuffer.
+  static constexpr std::size_t kRunBuffer = 64 * 1024;
+  std::string runBuffer_;
   Line line_;                   // the line of the last word asked about
   std::size_t lineScanned_ = 0;  // line breaks looked for up to here
 
@@ -366,7 +371,8 @@ bool Repairer::Follow(FailedRun& run, std::size_t target, EscapeForm form) {
 
 // Reads the run that opens at `at` without writing it: as far as its end, or
 // until it meets the path of a run of its form that failed, whose end is
-// then its own.
+// then its own. The UTF-8 of a run read to its end within kRunBuffer bytes
+// is left in runBuffer_.
 RunReading Repairer::ReadRun(std::size_t at, EscapeForm form) {
   RunCursor cursor = OpenRun(text_, at, form);
   work_ += cursor.pos - at;
@@ -378,6 +384,7 @@ RunReading Repairer::ReadRun(std::size_t at, EscapeForm form) {
   }
   failed.count = alive;
   RunReading reading;
+  runBuffer_.clear();
   for (std::size_t i = 0; i < failed.count; ++i) {
     const FailedRun& other = failed.runs[i];
     if (other.cursor != cursor) continue;
@@ -391,10 +398,18 @@ RunReading Repairer::ReadRun(std::size_t at, EscapeForm form) {
   FailedRuns ahead;  // followed on beside this run, copies
   ahead.count = failed.count;
   std::copy_n(failed.runs.begin(), failed.count, ahead.runs.begin());
+  bool buffered = true;
   for (;;) {
-    for (std::size_t i = 0; i < ahead.count; ++i) {
+    for (std::size_t i = 0; i < ahead.count;) {
       FailedRun& other = ahead.runs[i];
-      if (!Follow(other, cursor.pos, form) || other.cursor != cursor) continue;
+      if (!Follow(other, cursor.pos, form)) {
+        other = ahead.runs[--ahead.count];  // its path has ended
+        continue;
+      }
+      if (other.cursor != cursor) {
+        ++i;
+        continue;
+      }
       reading.end = other.end;
       reading.last = other.last;
       reading.length = other.endPos - at;
@@ -408,10 +423,15 @@ RunReading Repairer::ReadRun(std::size_t at, EscapeForm form) {
       ++reading.tally.characters;
       reading.tally.text += step.text;
       reading.tally.codeQuotes += QuoteClosesLiteral(text_, from);
+      // The UTF-8 of a run of a usual length is kept as it is read, so that
+      // a repair need not read it again; a longer one is read again.
+      if (buffered) AppendCodePoint(step.code, runBuffer_);
+      buffered = buffered && runBuffer_.size() < kRunBuffer;
     } else if (step.kind != RunStep::Kind::Switch) {
       reading.end = step.kind;
       reading.last = from;
       reading.length = cursor.pos - at;
+      reading.written = buffered;
       return reading;
     }
   }
@@ -471,7 +491,12 @@ std::size_t Repairer::RepairRun(std::size_t at, EscapeForm form) {
     return 0;
   }
   std::string result;
-  WriteRun(at, form, notes_ ? &result : nullptr);
+  if (run.written) {
+    out_.Append(runBuffer_);
+    if (notes_) result = NoteResult(runBuffer_);
+  } else {
+    WriteRun(at, form, notes_ ? &result : nullptr);
+  }
   AddNote(at, run.length, Damage::JisRun, true, std::move(result),
           run.end == RunStep::Kind::Open ? std::string(kRunWithoutEnd) : "");
   return run.length;
@@ -481,12 +506,14 @@ std::size_t Repairer::RepairWords(std::size_t at) {
   const std::optional<EncodedWord> first = ParseEncodedWord(text_, at, work_);
   if (!first) return 0;
   const Line line = LineOf(at);
-  // "=?...?=" after "#" or "//" is an example in a comment, not a header.
-  if (line.comment) return 0;
+  // "=?...?=" after "#" or "//" is an example in a comment, and one before
+  // `",` or `')` is the end of a string literal: not a header.
+  if (line.comment || EndsLiteral(at + first->length)) return 0;
   if (!Knows(*first)) {
     return LeaveAlone(at, first->length, Damage::EncodedWord, "unknown charset " + first->charset);
   }
   const std::size_t length = GroupLength(at, *first);
+  if (EndsLiteral(at + length)) return 0;
   if (length > kMaxWordGroup) {
     return LeaveAlone(at, length, Damage::EncodedWord,
                       "encoded words longer than any header (" + std::to_string(length) + " bytes)");
@@ -524,6 +551,12 @@ std::size_t Repairer::RepairWords(std::size_t at) {
   AddNote(at, length, Damage::EncodedWord, true, notes_ ? NoteResult(out) : std::string(),
           std::move(reasons));
   return length;
+}
+
+// Whether a string literal of code ends at `at`, after blanks.
+bool Repairer::EndsLiteral(std::size_t at) const {
+  while (at < text_.size() && (bytes_[at] == ' ' || bytes_[at] == '\t')) ++at;
+  return QuoteClosesLiteral(text_, at);
 }
 
 // The next known word of the group whose last word is `word` at `wordAt`,

@@ -152,6 +152,8 @@ TEST(RepairText, CodeIsNoDamage) {
        "    base64 (like =?iso-8859-1?b?bmloISBuaWgh?=) -- please\n", {}},
       {"an ASCII word in a literal", "    return decode('=?utf-8?q?hello?=')\n",
        "    return decode('=?utf-8?q?hello?=')\n", {}},
+      {"a word in a literal", "  {\"words\", \"=?utf-8?B?44GC?= \"},\n",
+       "  {\"words\", \"=?utf-8?B?44GC?= \"},\n", {}},
       {"a format, no charset", "'=?%s?q?%s?=' % (charset, text)", "'=?%s?q?%s?=' % (charset, text)", {}},
   };
   for (const Case& c : cases) Check(c);

@@ -78,20 +78,22 @@ TEST(RepairWork, LinearOnHostileShapes) {
       perByte[i] = static_cast<double>(CountRepairWork(text)) / static_cast<double>(text.size());
       EXPECT_LT(perByte[i], kMostReadingsPerByte) << shape.name << ", " << text.size() << " bytes";
     }
-    // Sixteen times the text, the same work per byte (a little more at most).
-    EXPECT_LT(perByte[1], perByte[0] * 1.25 + 0.5) << shape.name;
+    // Sixteen times the text, at most twice the work per byte (a run longer
+    // than the repair keeps as it reads is read again); a quadratic reading
+    // costs sixteen times.
+    EXPECT_LT(perByte[1], perByte[0] * 2 + 1) << shape.name;
   }
 }
 
-// The counting itself: clean text is read a few times over, not once per
-// sign, and a text of signs costs more than a plain one.
+// The counting itself: clean text is read a few times over, and a text of
+// openings, each read as three forms of run, costs more.
 TEST(RepairWork, CountsWhatIsRead) {
   const std::string plain(1 << 16, 'a');
   const std::size_t plainWork = CountRepairWork(plain);
   EXPECT_GE(plainWork, plain.size());
   EXPECT_LT(plainWork, 4 * plain.size());
   std::string signs;
-  while (signs.size() < plain.size()) signs += "^[$B$3";
+  while (signs.size() < plain.size()) signs += "?$B";
   EXPECT_GT(CountRepairWork(signs), plainWork);
 }
 
