@@ -43,8 +43,10 @@ struct Repaired {
 // Repairs every damaged stretch of `text` and reads the rest in the text's
 // own charset: UTF-8 when the text is valid UTF-8, otherwise CP932 or EUC-JP,
 // whichever its bytes fit better. Nothing is dropped: a byte that fits no
-// charset becomes U+FFFD and gets a note. A text without damage comes back as
-// itself in UTF-8, with no note. NUL bytes are text like any other.
+// charset becomes U+FFFD and gets a note, and a stretch that is not decoded
+// comes back as it stands. A text without damage comes back as itself in
+// UTF-8, with no note; so does code (runs and words in string literals and
+// comments). NUL bytes are text like any other.
 Repaired RepairText(std::string_view text);
 
 // The block size of RepairTextStreamed: small enough to stay in cache.
@@ -56,8 +58,10 @@ inline constexpr std::size_t kRepairBlockSize = 64 * 1024;
 // character), each note to `noteSink` as soon as its stretch is read. The
 // blocks joined are RepairText's text and the notes its notes, in order, byte
 // for byte; an empty text gives no block. An empty `noteSink` makes no notes.
-// A damaged stretch (an encoded word or a JIS run) is read whole before it is
-// written, so it costs memory as long as itself.
+// A JIS run of any length is decided by a first reading and written by a
+// second, and a group of encoded words longer than any header (2 MiB) is left
+// as it stands, so that the repair holds a few megabytes besides the text,
+// whatever the text.
 void RepairTextStreamed(std::string_view text,
                         const std::function<void(std::string_view)>& textSink,
                         const std::function<void(const Note&)>& noteSink,
