@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "Blocks.h"
 #include "Charsets.h"

@@ -199,15 +199,19 @@ TEST(CliRepair, HostileShapesInBoundedMemory) {
       {"one charset name", "=?", "abcd", "?B?YQ==?="},
       {"small words", "", "=?utf-8?B?44GC?= ", ""},
   };
+#if defined(__SANITIZE_ADDRESS__)
+  const std::size_t size = 4u << 20;  // for the results only: the memory is AddressSanitizer's
+#else
+  const std::size_t size = 64u << 20;
+#endif
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.name);
     std::string text = shape.head;
-    text.reserve((64u << 20) + 64);
-    while (text.size() < (64u << 20)) text += shape.unit;
+    text.reserve(size + 64);
+    while (text.size() < size) text += shape.unit;
     text += shape.tail;
     std::optional<TempFile> file;
     file.emplace(text);
-    const long inputKib = static_cast<long>(text.size() / 1024);
     for (const bool explain : {false, true}) {
       std::vector<std::string> args = {"-r", file->path()};
       if (explain) args.push_back("--explain");
@@ -216,6 +220,7 @@ TEST(CliRepair, HostileShapesInBoundedMemory) {
       EXPECT_TRUE(run.out == text) << "changed";
       EXPECT_LT(run.err.size(), 1000u) << run.err.substr(0, 200);
 #if !defined(__SANITIZE_ADDRESS__)
+      const long inputKib = static_cast<long>(text.size() / 1024);
       EXPECT_LT(run.peakRssKib, inputKib + 16 * 1024) << (explain ? "explained" : "");
 #endif
     }

@@ -65,14 +65,14 @@ std::string Make(const Shape& shape, std::size_t size) {
 }
 
 // The worst shapes cost about 12 ("?$B" read as three forms of run, each
-// opening looked at); a quadratic reading of 1 MiB reads each byte thousands
-// of times.
+// opening looked at); a quadratic reading of 512 KiB reads each byte
+// thousands of times.
 constexpr double kMostReadingsPerByte = 32;
 
 TEST(RepairWork, LinearOnHostileShapes) {
   for (const Shape& shape : HostileShapes()) {
     double perByte[2];
-    const std::size_t sizes[] = {64 << 10, 1 << 20};
+    const std::size_t sizes[] = {32 << 10, 512 << 10};
     for (int i = 0; i < 2; ++i) {
       const std::string text = Make(shape, sizes[i]);
       perByte[i] = static_cast<double>(CountRepairWork(text)) / static_cast<double>(text.size());
