@@ -378,9 +378,13 @@ RunReading Repairer::ReadRun(std::size_t at, EscapeForm form) {
   work_ += cursor.pos - at;
   FailedRuns& failed = failed_[static_cast<std::size_t>(form)];
   // The kept runs followed to here for good: later openings lie further on.
+  // Two that have met go on as one.
   std::size_t alive = 0;
   for (std::size_t i = 0; i < failed.count; ++i) {
-    if (Follow(failed.runs[i], cursor.pos, form)) failed.runs[alive++] = failed.runs[i];
+    if (!Follow(failed.runs[i], cursor.pos, form)) continue;
+    bool met = false;
+    for (std::size_t j = 0; j < alive && !met; ++j) met = failed.runs[j].cursor == failed.runs[i].cursor;
+    if (!met) failed.runs[alive++] = failed.runs[i];
   }
   failed.count = alive;
   RunReading reading;
