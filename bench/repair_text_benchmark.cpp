@@ -1,7 +1,10 @@
 // Times RepairText on a mailbox-like text (UTF-8, mostly ASCII, a damaged
 // header or body every few kilobytes) and on each kind of damaged text, at
 // 8 MB, beside a plain memcpy of the same bytes in the same run; and
-// RepairTextStreamed, as the filter runs it, its blocks and notes dropped.
+// RepairTextStreamed, as the filter runs it, its blocks and notes dropped;
+// and the streamed repair on hostile shapes (openings of runs repeated in
+// each form, long words and names) at 1, 4 and 16 MB, whose time must grow
+// with the size and no faster.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -54,6 +57,35 @@ void BM_Memcpy(benchmark::State& state, const Kind* kind) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
 
+// Text that looks damaged all through: a head once, then a unit repeated.
+struct Hostile {
+  const char* name;
+  const char* head;
+  const char* unit;
+};
+constexpr Hostile kHostile[] = {
+    {"caret-katakana", "", "^[(I"},     {"caret-katakana-1", "", "^[(I1"},
+    {"caret-kanji-then-katakana", "^[$B", "^[(I"},
+    {"question-kanji", "", "?$B"},      {"question-kanji-x", "", "?$Bx"},
+    {"lost-kanji", "", "$B"},           {"caret-kanji", "", "^[$B"},
+    {"esc-kanji", "", "\x1B$B"},        {"esc-katakana", "", "\x1B(I"},
+    {"one-word", "=?utf-8?B?", "44GC"}, {"charset-name", "=?", "abcd"},
+    {"small-words", "", "=?utf-8?B?44GC?= "}, {"unknown-charsets", "", "=?x-none?B?YQ==?= "},
+};
+
+void BM_RepairHostile(benchmark::State& state, const Hostile* shape) {
+  const auto size = static_cast<std::size_t>(state.range(0)) << 20;
+  std::string text = shape->head;
+  while (text.size() < size) text += shape->unit;
+  std::size_t written = 0;
+  for (auto _ : state) {
+    kotonami::repair::RepairTextStreamed(
+        text, [&written](std::string_view block) { written += block.size(); }, {});
+    benchmark::DoNotOptimize(written);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 int RegisterAll() {
   for (const Kind& kind : kKinds) {
     const std::string name(kind.name);
@@ -65,6 +97,14 @@ int RegisterAll() {
       benchmark::RegisterBenchmark(("BM_Memcpy/" + name).c_str(), BM_Memcpy, &kind)
           ->Unit(benchmark::kMillisecond);
     }
+  }
+  for (const Hostile& shape : kHostile) {
+    benchmark::RegisterBenchmark((std::string("BM_RepairHostile/") + shape.name).c_str(), BM_RepairHostile,
+                                 &shape)
+        ->Arg(1)
+        ->Arg(4)
+        ->Arg(16)
+        ->Unit(benchmark::kMillisecond);
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "EncodedWords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -30,6 +31,10 @@ constexpr std::array<bool, 256> kTokenByte = [] {
 
 bool IsTokenByte(char c) { return kTokenByte[std::uint8_t(c)]; }
 
+bool IsAlphanumeric(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 bool IsQByte(char c) { return c > 0x20 && c < 0x7F && c != '?'; }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -50,10 +55,15 @@ bool DecodeB(std::string_view digits, std::string& out) {
   bool badPadding = digits.size() % 4 != 0;
   std::uint32_t bits = 0;
   int held = 0;  // how many of the low bits of `bits` are not out yet
+  std::size_t padsEnd = 0;  // the end of the last stretch of pads looked at
   for (std::size_t i = 0; i < digits.size(); ++i) {
     const std::uint8_t value = kBase64[std::uint8_t(digits[i])];
     if (value == kPad) {
-      if (digits.find_first_not_of('=', i) != std::string_view::npos) badPadding = true;
+      // Each stretch of pads is looked past once: "====..." stays linear.
+      if (i >= padsEnd) {
+        padsEnd = std::min(digits.find_first_not_of('=', i), digits.size());
+        if (padsEnd < digits.size()) badPadding = true;
+      }
       bits = 0;
       held = 0;
       continue;
@@ -87,44 +97,54 @@ void DecodeQ(std::string_view text, std::string& out) {
 
 }  // namespace
 
-std::optional<EncodedWord> ParseEncodedWord(std::string_view text, std::size_t at) {
+std::optional<EncodedWord> ParseEncodedWord(std::string_view text, std::size_t at, std::size_t& read) {
   if (!text.substr(at).starts_with("=?")) return std::nullopt;
   std::size_t pos = at + 2;
   const std::size_t nameStart = pos;
-  while (pos < text.size() && IsTokenByte(text[pos])) ++pos;
+  // Not past a name's longest: "=?" and megabytes of letters are no word.
+  while (pos < text.size() && pos - nameStart <= kMaxCharsetName && IsTokenByte(text[pos])) ++pos;
   const std::size_t nameEnd = pos;
+  read += pos - at;
+  const bool named = nameEnd > nameStart && nameEnd - nameStart <= kMaxCharsetName &&
+                     IsAlphanumeric(text[nameStart]);
+  if (!named) return std::nullopt;
   if (pos < text.size() && text[pos] == '*') {  // RFC 2231 language
-    for (++pos; pos < text.size() && IsTokenByte(text[pos]);) ++pos;
+    for (++pos; pos < text.size() && pos - nameEnd <= kMaxCharsetName && IsTokenByte(text[pos]);) ++pos;
+    read += pos - nameEnd;
   }
-  if (nameEnd == nameStart || pos + 3 > text.size() || text[pos] != '?' || text[pos + 2] != '?') {
-    return std::nullopt;
-  }
+  if (pos + 3 > text.size() || text[pos] != '?' || text[pos + 2] != '?') return std::nullopt;
   const char encoding = Lower(text[pos + 1]);
   if (encoding != 'b' && encoding != 'q') return std::nullopt;
   pos += 3;
 
   EncodedWord word;
   for (std::size_t i = nameStart; i < nameEnd; ++i) word.charset += Lower(text[i]);
-  const std::size_t payloadStart = pos;
+  word.q = encoding == 'q';
+  word.payload = pos;
   if (encoding == 'b') {
     while (pos < text.size() && kBase64[std::uint8_t(text[pos])] != kNotDigit) ++pos;
   } else {
     while (pos < text.size() && IsQByte(text[pos])) ++pos;
   }
-  const std::string_view payload = text.substr(payloadStart, pos - payloadStart);
+  read += pos - word.payload + 3;
+  word.payloadLength = pos - word.payload;
   word.complete = text.substr(pos).starts_with("?=");
   // A word cut short has something to decode and ends with its line or the
   // text; "=?utf-8?B?" in quotes or code is no word.
   const bool lineEnds = pos == text.size() || text[pos] == '\r' || text[pos] == '\n' ||
                         text[pos] == ' ' || text[pos] == '\t';
-  if (!word.complete && (payload.empty() || !lineEnds)) return std::nullopt;
+  if (!word.complete && (word.payloadLength == 0 || !lineEnds)) return std::nullopt;
   word.length = pos - at + (word.complete ? 2 : 0);
-  if (encoding == 'b') {
-    word.badPadding = DecodeB(payload, word.bytes);
-  } else {
-    DecodeQ(payload, word.bytes);
-  }
   return word;
+}
+
+bool DecodePayload(std::string_view text, const EncodedWord& word, std::string& out) {
+  const std::string_view payload = text.substr(word.payload, word.payloadLength);
+  if (word.q) {
+    DecodeQ(payload, out);
+    return false;
+  }
+  return DecodeB(payload, out);
 }
 
 std::size_t SpaceBetweenWords(std::string_view text, std::size_t at) {

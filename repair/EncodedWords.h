@@ -9,18 +9,29 @@
 
 namespace kotonami::repair {
 
+// The longest charset name a word may have: the registry of charset names
+// allows 40 characters. A longer "name" is no word, and costs no copy.
+inline constexpr std::size_t kMaxCharsetName = 40;
+
 struct EncodedWord {
-  std::size_t length = 0;  // from "=?" to "?=", or as far as the word goes
-  std::string charset;     // lower case, without an RFC 2231 language ("*ja")
-  std::string bytes;       // the decoded payload
-  bool complete = false;   // false: no "?=" after the encoded text
-  bool badPadding = false; // B: digits not in groups of four, or "=" inside
+  std::size_t length = 0;   // from "=?" to "?=", or as far as the word goes
+  std::string charset;      // lower case, without an RFC 2231 language ("*ja")
+  std::size_t payload = 0;  // where the encoded text starts in the text
+  std::size_t payloadLength = 0;
+  bool q = false;           // Q encoding, else B
+  bool complete = false;    // false: no "?=" after the encoded text
 };
 
 // The word that starts at `at` ("=?"), or nullopt when none does: a charset
-// name, "?", the letter of the encoding and "?" must be there; the encoded
-// text then goes as far as its bytes are those of the encoding.
-std::optional<EncodedWord> ParseEncodedWord(std::string_view text, std::size_t at);
+// name (a letter or digit first, at most kMaxCharsetName bytes), "?", the
+// letter of the encoding and "?" must be there; the encoded text then goes as
+// far as its bytes are those of the encoding. Adds to `read` the bytes it
+// looked at.
+std::optional<EncodedWord> ParseEncodedWord(std::string_view text, std::size_t at, std::size_t& read);
+
+// Appends the bytes that the word's encoded text stands for; returns whether
+// a B text's padding was bad (digits not in groups of four, or "=" inside).
+bool DecodePayload(std::string_view text, const EncodedWord& word, std::string& out);
 
 // How long the white space at `at` is that may stand between two encoded
 // words of one header: spaces and tabs, with at most one line break (a

@@ -39,6 +39,16 @@ void AppendKatakana(std::uint8_t byte, std::string& out) {
   AppendCodePoint(0xFF61 + (byte - 0x21), out);
 }
 
+// JIS X 0208 rows that hold what Japanese text is written with: punctuation
+// and full-width forms (1), full-width digits and letters (3), kana (4, 5),
+// NEC row 13 (①, ㈱), the kanji (16-84) and the IBM kanji (89-92). Not the
+// symbols of row 2 (↑ is `",`), Greek, Cyrillic or box drawing, which code
+// punctuation reads as.
+bool IsTextRow(std::uint8_t row) {
+  return row == 0x21 || row == 0x23 || row == 0x24 || row == 0x25 || row == 0x2D ||
+         (row >= 0x30 && row <= 0x74) || (row >= 0x79 && row <= 0x7C);
+}
+
 // The escape and designation at `at` inside a run in `mode`, as their total
 // length and the mode they select.
 struct Switch {
@@ -69,47 +79,46 @@ std::optional<EscapeForm> RunOpening(std::string_view text, std::size_t at) {
   return std::nullopt;
 }
 
-JisRun DecodeJisRun(std::string_view text, std::size_t at, EscapeForm form) {
-  JisRun run;
-  const auto* bytes = Bytes(text);
+RunCursor OpenRun(std::string_view text, std::size_t at, EscapeForm form) {
   const std::size_t escape = *EscapeAt(text, at, form);
-  Mode mode = *Designation(text, at + escape);
-  std::size_t pos = at + escape + 2;
-  for (;;) {
-    if (const std::optional<Switch> next = SwitchAt(text, pos, form, mode)) {
-      if (next->mode == Mode::Kanji) run.openingsInside.push_back(pos);
-      pos += next->length;
-      if (next->mode == Mode::Roman) {
-        run.end = JisRun::End::Closed;
-        break;
-      }
-      mode = next->mode;
-      continue;
-    }
-    if (mode == Mode::Kanji && pos + 1 < text.size() && IsJisByte(bytes[pos]) &&
-        IsJisByte(bytes[pos + 1])) {
-      // Without ESC, "$B" and "$@" here are characters and openings alike.
-      if (form == EscapeForm::Lost && Designation(text, pos) == Mode::Kanji) {
-        run.openingsInside.push_back(pos);
-      }
-      const char32_t code = JisCharacter(bytes[pos], bytes[pos + 1]);
-      if (code == 0) {
-        run.end = JisRun::End::NoCharacter;
-        pos += 2;
-        break;
-      }
-      AppendCodePoint(code, run.utf8);
-      pos += 2;
-    } else if (mode == Mode::Katakana && pos < text.size() && IsKatakanaByte(bytes[pos])) {
-      AppendKatakana(bytes[pos], run.utf8);
-      ++pos;
+  const Mode mode = *Designation(text, at + escape);
+  return {at + escape + 2, mode == Mode::Katakana ? RunMode::Katakana : RunMode::Kanji};
+}
+
+RunStep StepRun(std::string_view text, EscapeForm form, RunCursor& cursor) {
+  const auto* bytes = Bytes(text);
+  const std::size_t pos = cursor.pos;
+  const Mode mode = cursor.mode == RunMode::Kanji ? Mode::Kanji : Mode::Katakana;
+  RunStep step;
+  if (const std::optional<Switch> next = SwitchAt(text, pos, form, mode)) {
+    step.length = next->length;
+    cursor.pos += next->length;
+    if (next->mode == Mode::Roman) {
+      step.kind = RunStep::Kind::Closed;
     } else {
-      break;  // open: the run goes no further
+      step.kind = RunStep::Kind::Switch;
+      cursor.mode = next->mode == Mode::Kanji ? RunMode::Kanji : RunMode::Katakana;
     }
-    ++run.characters;
+    return step;
   }
-  run.length = pos - at;
-  return run;
+  if (form == EscapeForm::Caret && text.substr(pos).starts_with("^[")) return step;  // open
+  if (mode == Mode::Kanji && pos + 1 < text.size() && IsJisByte(bytes[pos]) && IsJisByte(bytes[pos + 1])) {
+    step.length = 2;
+    cursor.pos += 2;
+    step.code = JisCharacter(bytes[pos], bytes[pos + 1]);
+    step.kind = step.code == 0 ? RunStep::Kind::NoCharacter : RunStep::Kind::Character;
+    step.text = IsTextRow(bytes[pos]);
+    return step;
+  }
+  if (mode == Mode::Katakana && pos < text.size() && IsKatakanaByte(bytes[pos])) {
+    step.kind = RunStep::Kind::Character;
+    step.length = 1;
+    cursor.pos += 1;
+    step.code = 0xFF61 + (bytes[pos] - 0x21);  // U+FF61-U+FF9F, JIS X 0201 bytes 0x21-0x5F
+    step.text = bytes[pos] >= 0x26;            // ｦ on; before it ｡｢｣､･
+    return step;
+  }
+  return step;  // open: the run goes no further
 }
 
 std::optional<std::string> DecodeIso2022Jp(std::string_view bytes, std::string& out) {

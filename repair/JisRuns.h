@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kotonami::repair {
 
@@ -23,27 +22,42 @@ enum class EscapeForm {
 // half-width katakana ("(I").
 std::optional<EscapeForm> RunOpening(std::string_view text, std::size_t at);
 
-struct JisRun {
-  enum class End {
-    Closed,      // by its escape back to roman ("(B", "(J")
-    Open,        // a byte that JIS text cannot hold came first (line break, 8-bit, end)
-    NoCharacter  // a code that is no character
-  };
-  End end = End::Open;
-  std::size_t length = 0;  // bytes of the run, its escapes included; up to the fault if any
-  std::size_t characters = 0;
-  std::string utf8;
-  // Where the run read an opening of its own form ("$B" or "$@" behind its
-  // escape) and went on in kanji mode. A run that opens at one of them reads
-  // on exactly as this one did from there, so when this run fails, so does
-  // that one.
-  std::vector<std::size_t> openingsInside;
+enum class RunMode { Kanji, Katakana };
+
+// Where a reading of a run stands: between two of its steps, in a mode. Two
+// readings of one form that stand at the same place in the same mode read on
+// alike, whatever came before.
+struct RunCursor {
+  std::size_t pos = 0;
+  RunMode mode = RunMode::Kanji;
+  bool operator==(const RunCursor&) const = default;
 };
 
-// Decodes the run that opens at `at` in `form`. Inside it the escapes come in
-// the same form; in the lost form only those that no code could be ("(B",
-// "(J", "(I") end or switch it, as "$B" in a kanji run is the hiragana ぢ.
-JisRun DecodeJisRun(std::string_view text, std::size_t at, EscapeForm form);
+// One step of a run: an escape that switches its mode, a character, or how
+// the run ends.
+struct RunStep {
+  enum class Kind {
+    Switch,
+    Character,
+    Closed,      // by its escape back to roman ("(B", "(J")
+    Open,        // a byte that the run cannot hold came first (line break, 8-bit, end)
+    NoCharacter  // a code that is no character
+  };
+  Kind kind = Kind::Open;
+  std::size_t length = 0;  // bytes taken; 0 for Open
+  char32_t code = 0;       // of a character
+  bool text = false;       // a character that reads as text: kana, kanji, full-width forms
+};
+
+// The reading just after the opening at `at` in `form`.
+RunCursor OpenRun(std::string_view text, std::size_t at, EscapeForm form);
+
+// Reads the step at `cursor` and moves the cursor past it. Inside a run the
+// escapes come in the run's form; in the lost form only those that no code
+// could be ("(B", "(J", "(I") end or switch it, as "$B" in a kanji run is the
+// hiragana ぢ. In the caret form "^[" is always an escape: a run reaching
+// one that switches to nothing ends there, open.
+RunStep StepRun(std::string_view text, EscapeForm form, RunCursor& cursor);
 
 // The whole ISO-2022-JP byte stream of an encoded word, which starts in roman
 // mode: appends its UTF-8 to `out`, or says why not (nullopt on success).

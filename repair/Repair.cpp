@@ -1,15 +1,17 @@
 #include "Repair.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
-#include <queue>
-#include <vector>
+#include <string>
 
 #include "Blocks.h"
 #include "Charsets.h"
 #include "EncodedWords.h"
 #include "JisRuns.h"
+#include "RepairWork.h"
 #include "TextOutput.h"
 
 namespace kotonami::repair {
@@ -54,18 +56,49 @@ void AddReason(std::string& reasons, std::string_view reason) {
   reasons += reason;
 }
 
+// The longest group of adjacent encoded words that is decoded; a longer one
+// is left as it stands. RFC 2047 words are at most 75 bytes and a header line
+// at most 998; mail systems refuse a whole header section of more than some
+// hundred kilobytes (Postfix: 100 KiB). 2 MiB is far beyond any header, and
+// its bytes and their UTF-8 stay within a few megabytes of memory.
+constexpr std::size_t kMaxWordGroup = 2 << 20;
+
+bool IsFieldNameByte(std::uint8_t byte) {
+  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+         byte == '-';
+}
+
+bool IsAscii(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Whether `utf8` holds no character but U+FFFD.
+bool OnlyReplacements(std::string_view utf8) {
+  for (std::size_t at = 0; at < utf8.size(); at += kReplacement.size()) {
+    if (utf8.substr(at, kReplacement.size()) != kReplacement) return false;
+  }
+  return true;
+}
+
+// The first kNoteResultCharacters characters of `utf8`, for a note.
+std::string NoteResult(std::string_view utf8) {
+  std::size_t characters = 0, at = 0;
+  for (; at < utf8.size(); ++at) {
+    const bool starts = (static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80;
+    if (starts && characters++ == kNoteResultCharacters) break;
+  }
+  return std::string(utf8.substr(0, at));
+}
+
 bool HasHighBytes(std::string_view bytes) {
   for (const char c : bytes) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
   }
   return false;
 }
-
-// Adjacent encoded words, the white space between them left out.
-struct WordGroup {
-  std::vector<EncodedWord> words;
-  std::size_t length = 0;
-};
 
 // Notes are moved on, not copied: RepairText keeps them all.
 using NoteSink = std::function<void(Note&&)>;
@@ -104,6 +137,56 @@ void InvalidStretches::Flush() {
   length_ = 0;
 }
 
+// What a run's characters were, counted from some place to its end.
+struct RunTally {
+  std::size_t characters = 0;
+  std::size_t text = 0;        // characters that read as text
+  std::size_t codeQuotes = 0;  // characters that are a quote closing a string literal
+
+  void Add(const RunTally& other) {
+    characters += other.characters;
+    text += other.text;
+    codeQuotes += other.codeQuotes;
+  }
+};
+
+// A quote that closes a string literal in code: `",` `')` `";` and the like.
+// Read as JIS they are symbols of row 2 (↑ is `",`) or Cyrillic.
+bool QuoteClosesLiteral(std::string_view text, std::size_t at) {
+  if (at + 1 >= text.size() || (text[at] != '"' && text[at] != '\'')) return false;
+  const char next = text[at + 1];
+  return next == ',' || next == ';' || next == ')' || next == ']' || next == '}';
+}
+
+// How a run read: where its last step starts, how it ends, its characters.
+struct RunReading {
+  RunStep::Kind end = RunStep::Kind::Open;
+  bool written = false;    // its UTF-8 is all in the run buffer
+  std::size_t last = 0;    // where the step that ends it starts
+  std::size_t length = 0;  // from its opening to its end, its closing escape included
+  RunTally tally;
+};
+
+// A run that failed, followed as the reading goes on: a run of the same form
+// that reaches a place of its path, in the same mode, reads on from there as
+// it did, so it ends as it did and holds its characters from there on.
+struct FailedRun {
+  RunCursor cursor;          // on its path, where it was followed to
+  std::size_t last = 0;      // where its last step starts
+  std::size_t endPos = 0;    // where it ends
+  RunStep::Kind end = RunStep::Kind::Open;
+  RunTally ahead;            // its characters from the cursor on
+};
+
+// Followed to the same place, two failed runs that have not met stand at
+// most four bytes apart (the longest step, "^[$B") in one of two modes: a
+// few places are enough. Dropping one costs only a reading again.
+struct FailedRuns {
+  static constexpr std::size_t kMost = 8;
+  std::array<FailedRun, kMost> runs;
+  std::size_t count = 0;
+};
+
 class Repairer {
  public:
   // The text is written to `out`, the notes told to `notes` (none made
@@ -116,6 +199,7 @@ class Repairer {
   }
 
   void Run();
+  std::size_t work() const { return work_; }
 
  private:
   std::size_t EmitPlain(std::size_t from, std::size_t to);
@@ -125,10 +209,25 @@ class Repairer {
 
   std::size_t RepairAt(std::size_t at);
   std::size_t RepairRun(std::size_t at, EscapeForm form);
-  bool IsFailedOpening(std::size_t at);
-  void MarkFailedOpenings(const JisRun& run);
+  RunReading ReadRun(std::size_t at, EscapeForm form);
+  void WriteRun(std::size_t at, EscapeForm form, std::string* result);
+  bool Follow(FailedRun& run, std::size_t target, EscapeForm form);
+  void KeepFailed(FailedRuns& failed, const FailedRun& run);
   std::size_t RepairWords(std::size_t at);
-  WordGroup ReadWordGroup(std::size_t at, EncodedWord first);
+  std::optional<EncodedWord> NextWord(std::size_t& wordAt, const EncodedWord& word);
+  std::size_t GroupLength(std::size_t at, const EncodedWord& first);
+  bool EndsLiteral(std::size_t at) const;
+
+  // The start of the line that an encoded word stands in.
+  struct Line {
+    std::size_t start = 0;
+    std::size_t firstWord = 0;  // where its first word starts, after ">" and blanks
+    bool header = false;        // it starts with a field name and a colon
+    bool comment = false;       // it starts with a comment marker of code
+    bool read = false;
+  };
+  Line LineOf(std::size_t at);
+  Line ReadLineStart(std::size_t start);
   std::optional<std::string> ConvertWords(std::string_view bytes, Label label,
                                           const std::string& charset, std::string& out,
                                           std::string& reasons);
@@ -146,16 +245,24 @@ class Repairer {
   TextOutput& out_;
   const NoteSink& notes_;
   std::optional<Converter> cp932_, eucJp_;
+  static constexpr std::size_t kNamedKept = 16;
   std::map<std::string, std::optional<Converter>> named_;
-  // Openings ahead that would fail as a run already read failed, nearest
-  // first; those behind the reading are dropped as it passes them.
-  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> failedOpenings_;
+  // The failed runs of each form but ESC's, followed as the reading goes on.
+  std::array<FailedRuns, 4> failed_;
+  std::size_t work_ = 0;  // bytes read, each time it reads them
+  // The UTF-8 of the run being read, while it is no longer than kRunBuffer.
+  static constexpr std::size_t kRunBuffer = 64 * 1024;
+  std::string runBuffer_;
+  Line line_;                   // the line of the last word asked about
+  std::size_t lineScanned_ = 0;  // line breaks looked for up to here
+
 };
 
 void Repairer::Run() {
   const std::size_t size = text_.size();
   for (std::size_t pos = 0; pos < size;) {
     std::size_t sign = FindDamageSign(bytes_, pos, size);
+    work_ += sign - pos + 1;
     // "?$B": the ESC of a kanji run shown as "?".
     if (sign < size && sign > pos && bytes_[sign] == '$' && bytes_[sign - 1] == '?') --sign;
     pos = EmitPlain(pos, sign);
@@ -170,6 +277,7 @@ void Repairer::Run() {
 // ended, past `to` when a character began before it and ended after.
 std::size_t Repairer::EmitPlain(std::size_t from, std::size_t to) {
   if (from == to) return to;
+  work_ += to - from;
   if (plainUtf8_) {
     out_.Append(text_.substr(from, to - from));
     return to;
@@ -241,100 +349,291 @@ bool Repairer::JoinSplitCharacter(std::size_t lead, std::size_t gap) {
 // nothing there is damaged.
 std::size_t Repairer::RepairAt(std::size_t at) {
   if (bytes_[at] == '=') return RepairWords(at);
-  if (IsFailedOpening(at)) return 0;
   const std::optional<EscapeForm> form = RunOpening(text_, at);
   return form ? RepairRun(at, *form) : 0;
 }
 
-// A run that is no run leaves its text to be read again from its next byte
-// on: the openings inside it that would fail the same way are marked, so
-// that "$B$B$B..." costs one reading and not one for each "$B".
-void Repairer::MarkFailedOpenings(const JisRun& run) {
-  for (const std::size_t opening : run.openingsInside) failedOpenings_.push(opening);
+// Follows a failed run on to the first place of its path at or past
+// `target`; false when its path ends before.
+bool Repairer::Follow(FailedRun& run, std::size_t target, EscapeForm form) {
+  while (run.cursor.pos < target && run.cursor.pos < run.last) {
+    const std::size_t from = run.cursor.pos;
+    const RunStep step = StepRun(text_, form, run.cursor);
+    work_ += step.length;
+    if (step.kind == RunStep::Kind::Character) {
+      --run.ahead.characters;
+      run.ahead.text -= step.text;
+      run.ahead.codeQuotes -= QuoteClosesLiteral(text_, from);
+    }
+  }
+  return run.cursor.pos >= target;
 }
 
-// RepairAt asks of positions in increasing order only.
-bool Repairer::IsFailedOpening(std::size_t at) {
-  while (!failedOpenings_.empty() && failedOpenings_.top() < at) failedOpenings_.pop();
-  return !failedOpenings_.empty() && failedOpenings_.top() == at;
+// Reads the run that opens at `at` without writing it: as far as its end, or
+// until it meets the path of a run of its form that failed, whose end is
+// then its own. The UTF-8 of a run read to its end within kRunBuffer bytes
+// is left in runBuffer_.
+RunReading Repairer::ReadRun(std::size_t at, EscapeForm form) {
+  RunCursor cursor = OpenRun(text_, at, form);
+  work_ += cursor.pos - at;
+  FailedRuns& failed = failed_[static_cast<std::size_t>(form)];
+  // The kept runs followed to here for good: later openings lie further on.
+  // Two that have met go on as one.
+  std::size_t alive = 0;
+  for (std::size_t i = 0; i < failed.count; ++i) {
+    if (!Follow(failed.runs[i], cursor.pos, form)) continue;
+    bool met = false;
+    for (std::size_t j = 0; j < alive && !met; ++j) met = failed.runs[j].cursor == failed.runs[i].cursor;
+    if (!met) failed.runs[alive++] = failed.runs[i];
+  }
+  failed.count = alive;
+  RunReading reading;
+  runBuffer_.clear();
+  for (std::size_t i = 0; i < failed.count; ++i) {
+    const FailedRun& other = failed.runs[i];
+    if (other.cursor != cursor) continue;
+    // Opened on a failed run's path: "$B$B$B..." costs one reading.
+    reading.end = other.end;
+    reading.last = other.last;
+    reading.length = other.endPos - at;
+    reading.tally = other.ahead;
+    return reading;
+  }
+  FailedRuns ahead;  // followed on beside this run, copies
+  ahead.count = failed.count;
+  std::copy_n(failed.runs.begin(), failed.count, ahead.runs.begin());
+  bool buffered = true;
+  for (;;) {
+    for (std::size_t i = 0; i < ahead.count;) {
+      FailedRun& other = ahead.runs[i];
+      if (!Follow(other, cursor.pos, form)) {
+        other = ahead.runs[--ahead.count];  // its path has ended
+        continue;
+      }
+      if (other.cursor != cursor) {
+        ++i;
+        continue;
+      }
+      reading.end = other.end;
+      reading.last = other.last;
+      reading.length = other.endPos - at;
+      reading.tally.Add(other.ahead);
+      return reading;
+    }
+    const std::size_t from = cursor.pos;
+    const RunStep step = StepRun(text_, form, cursor);
+    work_ += step.length + 1;
+    if (step.kind == RunStep::Kind::Character) {
+      ++reading.tally.characters;
+      reading.tally.text += step.text;
+      reading.tally.codeQuotes += QuoteClosesLiteral(text_, from);
+      // The UTF-8 of a run of a usual length is kept as it is read, so that
+      // a repair need not read it again; a longer one is read again.
+      if (buffered) AppendCodePoint(step.code, runBuffer_);
+      buffered = buffered && runBuffer_.size() < kRunBuffer;
+    } else if (step.kind != RunStep::Kind::Switch) {
+      reading.end = step.kind;
+      reading.last = from;
+      reading.length = cursor.pos - at;
+      reading.written = buffered;
+      return reading;
+    }
+  }
+}
+
+// Writes the run that opens at `at`, read as ReadRun read it, and the first
+// characters of it to `result` when a note wants them.
+void Repairer::WriteRun(std::size_t at, EscapeForm form, std::string* result) {
+  RunCursor cursor = OpenRun(text_, at, form);
+  std::string character;
+  std::size_t noted = 0;
+  for (;;) {
+    const RunStep step = StepRun(text_, form, cursor);
+    work_ += step.length + 1;
+    if (step.kind == RunStep::Kind::Switch) continue;
+    if (step.kind != RunStep::Kind::Character) return;
+    character.clear();
+    AppendCodePoint(step.code, character);
+    out_.Append(character);
+    if (result != nullptr && noted++ < kNoteResultCharacters) *result += character;
+  }
+}
+
+void Repairer::KeepFailed(FailedRuns& failed, const FailedRun& run) {
+  for (std::size_t i = 0; i < failed.count; ++i) {
+    if (failed.runs[i].cursor == run.cursor) return;  // the same path
+  }
+  if (failed.count == FailedRuns::kMost) {
+    std::move(failed.runs.begin() + 1, failed.runs.end(), failed.runs.begin());
+    --failed.count;
+  }
+  failed.runs[failed.count++] = run;
 }
 
 std::size_t Repairer::RepairRun(std::size_t at, EscapeForm form) {
-  JisRun run = DecodeJisRun(text_, at, form);
+  const RunReading run = ReadRun(at, form);
   const std::size_t end = at + run.length;
   // A run left open by the end of its line or text lost only its last escape.
   const bool lineEnds = end == text_.size() || bytes_[end] == '\n' || bytes_[end] == '\r';
-  const bool whole = run.characters > 0 &&
-                     (run.end == JisRun::End::Closed || (run.end == JisRun::End::Open && lineEnds));
+  bool whole = run.tally.characters > 0 &&
+               (run.end == RunStep::Kind::Closed || (run.end == RunStep::Kind::Open && lineEnds));
   if (form == EscapeForm::Esc && !whole) {
     // Only the ESC byte itself is a sure sign; "^[", "$B" and "?$B" are
     // common in prose and in code, and there a run that fails is no run.
     return LeaveAlone(at, run.length, Damage::JisRun,
-                      std::string(run.end == JisRun::End::NoCharacter ? kNoCharacters : kRunWithoutEnd));
+                      std::string(run.end == RunStep::Kind::NoCharacter ? kNoCharacters : kRunWithoutEnd));
+  }
+  if (form != EscapeForm::Esc) {
+    // Without ESC, code is what a run must not be taken for: it holds text
+    // (kana, kanji, full-width forms) and no quote that ends a literal.
+    whole = whole && run.tally.text > 0 && run.tally.codeQuotes == 0 && !QuoteClosesLiteral(text_, end);
   }
   const bool marked = form == EscapeForm::Esc || form == EscapeForm::Caret;
-  if (!whole || (!marked && run.end != JisRun::End::Closed)) {
-    MarkFailedOpenings(run);
+  if (!whole || (!marked && run.end != RunStep::Kind::Closed)) {
+    KeepFailed(failed_[static_cast<std::size_t>(form)],
+               FailedRun{OpenRun(text_, at, form), run.last, end, run.end, run.tally});
     return 0;
   }
-  out_.Append(run.utf8);
-  AddNote(at, run.length, Damage::JisRun, true, std::move(run.utf8),
-          run.end == JisRun::End::Open ? std::string(kRunWithoutEnd) : "");
+  std::string result;
+  if (run.written) {
+    out_.Append(runBuffer_);
+    if (notes_) result = NoteResult(runBuffer_);
+  } else {
+    WriteRun(at, form, notes_ ? &result : nullptr);
+  }
+  AddNote(at, run.length, Damage::JisRun, true, std::move(result),
+          run.end == RunStep::Kind::Open ? std::string(kRunWithoutEnd) : "");
   return run.length;
 }
 
 std::size_t Repairer::RepairWords(std::size_t at) {
-  const std::optional<EncodedWord> first = ParseEncodedWord(text_, at);
+  const std::optional<EncodedWord> first = ParseEncodedWord(text_, at, work_);
   if (!first) return 0;
+  const Line line = LineOf(at);
+  // "=?...?=" after "#" or "//" is an example in a comment, and one before
+  // `",` or `')` is the end of a string literal: not a header.
+  if (line.comment || EndsLiteral(at + first->length)) return 0;
   if (!Knows(*first)) {
     return LeaveAlone(at, first->length, Damage::EncodedWord, "unknown charset " + first->charset);
   }
-  const WordGroup group = ReadWordGroup(at, *first);
-  std::string out, reasons;
+  const std::size_t length = GroupLength(at, *first);
+  if (EndsLiteral(at + length)) return 0;
+  if (length > kMaxWordGroup) {
+    return LeaveAlone(at, length, Damage::EncodedWord,
+                      "encoded words longer than any header (" + std::to_string(length) + " bytes)");
+  }
+  std::string out, reasons, bytes;
+  bool cut = false;
   // The bytes of adjacent words of one charset are joined before they are
   // converted: a character or a kanji run may be split between two words.
-  for (std::size_t i = 0; i < group.words.size();) {
-    const EncodedWord& word = group.words[i];
-    std::string bytes;
-    std::size_t j = i;
-    for (; j < group.words.size() && group.words[j].charset == word.charset; ++j) {
-      bytes += group.words[j].bytes;
-      if (!group.words[j].complete) AddReason(reasons, kWithoutEnd);
-      if (group.words[j].badPadding) AddReason(reasons, kBadPadding);
+  std::size_t wordAt = at;
+  for (std::optional<EncodedWord> word = *first; word;) {
+    const std::string charset = word->charset;
+    bytes.clear();
+    for (; word && word->charset == charset; word = NextWord(wordAt, *word)) {
+      if (DecodePayload(text_, *word, bytes)) AddReason(reasons, kBadPadding);
+      work_ += word->payloadLength;
+      if (!word->complete) {
+        AddReason(reasons, kWithoutEnd);
+        cut = true;
+      }
     }
-    if (const auto fault = ConvertWords(bytes, LabelOf(word.charset), word.charset, out, reasons)) {
-      return LeaveAlone(at, group.length, Damage::EncodedWord, *fault);
+    if (const auto fault = ConvertWords(bytes, LabelOf(charset), charset, out, reasons)) {
+      return LeaveAlone(at, length, Damage::EncodedWord, *fault);
     }
-    i = j;
   }
+  // Nothing is lost: words that give nothing, or only what a cut made of a
+  // character, stay as they came.
+  if (out.empty() || (cut && OnlyReplacements(out))) {
+    return LeaveAlone(at, length, Damage::EncodedWord, "encoded words that hold no character");
+  }
+  // Plain ASCII is what examples of the notation hold, in prose and code: a
+  // mailer encodes it only beside what needs it. Such words are decoded only
+  // where a header would hold them.
+  if (!line.header && line.firstWord != at && IsAscii(out)) return 0;
   // No header holds control characters: decoded, they would reach a terminal
   // as escape sequences or a mail as header lines of their own.
   if (const std::size_t controls = ReplaceControlCharacters(out)) {
     AddReason(reasons, std::to_string(controls) + " control characters, written as U+FFFD");
   }
   out_.Append(out);
-  AddNote(at, group.length, Damage::EncodedWord, true, std::move(out), std::move(reasons));
-  return group.length;
+  AddNote(at, length, Damage::EncodedWord, true, notes_ ? NoteResult(out) : std::string(),
+          std::move(reasons));
+  return length;
 }
 
-// The word `first` at `at` and the known words after it with only white
-// space between.
-WordGroup Repairer::ReadWordGroup(std::size_t at, EncodedWord first) {
-  WordGroup group;
-  std::size_t end = at;
-  for (std::optional<EncodedWord> word = std::move(first); word;) {
-    end += word->length;
-    const bool complete = word->complete;
-    group.words.push_back(std::move(*word));
-    if (!complete) break;
-    const std::size_t space = SpaceBetweenWords(text_, end);
-    if (space == 0) break;
-    word = ParseEncodedWord(text_, end + space);
-    if (!word || !Knows(*word)) break;
-    end += space;
+// Whether a string literal of code ends at `at`, after blanks.
+bool Repairer::EndsLiteral(std::size_t at) const {
+  while (at < text_.size() && (bytes_[at] == ' ' || bytes_[at] == '\t')) ++at;
+  return QuoteClosesLiteral(text_, at);
+}
+
+// The next known word of the group whose last word is `word` at `wordAt`,
+// with only white space between; `wordAt` moves to it.
+std::optional<EncodedWord> Repairer::NextWord(std::size_t& wordAt, const EncodedWord& word) {
+  if (!word.complete) return std::nullopt;
+  const std::size_t end = wordAt + word.length;
+  const std::size_t space = SpaceBetweenWords(text_, end);
+  work_ += space;
+  if (space == 0) return std::nullopt;
+  std::optional<EncodedWord> next = ParseEncodedWord(text_, end + space, work_);
+  if (!next || !Knows(*next)) return std::nullopt;
+  wordAt = end + space;
+  return next;
+}
+
+// How far the group of words that starts with `first` at `at` goes, read
+// without decoding it.
+std::size_t Repairer::GroupLength(std::size_t at, const EncodedWord& first) {
+  std::size_t wordAt = at, end = at + first.length;
+  for (std::optional<EncodedWord> word = first; (word = NextWord(wordAt, *word));) {
+    end = wordAt + word->length;
   }
-  group.length = end - at;
-  return group;
+  return end - at;
+}
+
+// The line that holds `at`, looked at once: RepairWords asks of positions
+// in increasing order, so the text is read for line breaks at most once.
+Repairer::Line Repairer::LineOf(std::size_t at) {
+  // From `at` back to the last line break, but not again over what was
+  // looked at for an earlier word.
+  for (std::size_t pos = at; pos > lineScanned_; --pos) {
+    if (bytes_[pos - 1] == '\n' || bytes_[pos - 1] == '\r') {
+      line_ = Line{};
+      line_.start = pos;
+      break;
+    }
+  }
+  work_ += at - lineScanned_ + 1;
+  lineScanned_ = at;
+  if (!line_.read) {
+    line_ = ReadLineStart(line_.start);
+    line_.read = true;
+  }
+  return line_;
+}
+
+// What the line that starts at `start` begins with: ">" of a quoted reply
+// and blanks skipped, a field name and a colon, a comment marker, or a word.
+Repairer::Line Repairer::ReadLineStart(std::size_t start) {
+  Line line;
+  line.start = start;
+  std::size_t pos = start;
+  const std::size_t size = text_.size();
+  while (pos < size && (bytes_[pos] == '>' || bytes_[pos] == ' ' || bytes_[pos] == '\t')) ++pos;
+  line.firstWord = pos;
+  const std::string_view rest = text_.substr(pos, 3);
+  line.comment = rest.starts_with("#") || rest.starts_with("//") || rest.starts_with("/*") ||
+                 rest.starts_with("* ") || rest == "*";
+  // A field name: letters, digits and "-", at most 76 of them, then ":".
+  std::size_t name = pos;
+  while (name < size && name - pos < 77 &&
+         (IsFieldNameByte(bytes_[name]))) {
+    ++name;
+  }
+  line.header = name > pos && name < size && bytes_[name] == ':';
+  work_ += name - start;
+  return line;
 }
 
 // Appends the UTF-8 of a word's bytes, read by their label unless they
@@ -393,7 +692,11 @@ const Converter& Repairer::ConverterFor(Charset charset) {
 
 const Converter* Repairer::ConverterNamed(const std::string& charset) {
   auto found = named_.find(charset);
-  if (found == named_.end()) found = named_.emplace(charset, Converter::Open(charset)).first;
+  if (found == named_.end()) {
+    // A text may name a million charsets: only the last few are kept.
+    if (named_.size() == kNamedKept) named_.clear();
+    found = named_.emplace(charset, Converter::Open(charset)).first;
+  }
   return found->second ? &*found->second : nullptr;
 }
 
@@ -417,6 +720,15 @@ Repaired RepairText(std::string_view text) {
   const NoteSink notes = [&repaired](Note&& note) { repaired.notes.push_back(std::move(note)); };
   Repairer(text, out, notes).Run();
   return repaired;
+}
+
+std::size_t CountRepairWork(std::string_view text) {
+  std::string whole;
+  TextOutput out(whole);
+  const NoteSink notes = [](Note&&) {};
+  Repairer repairer(text, out, notes);
+  repairer.Run();
+  return repairer.work();
 }
 
 void RepairTextStreamed(std::string_view text, const std::function<void(std::string_view)>& textSink,

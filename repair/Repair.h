@@ -18,13 +18,18 @@ enum class Damage {
   InvalidBytes,    // bytes that form no character of the text's charset
 };
 
+// How many characters of a repair a note keeps: enough for a report, while a
+// stretch of megabytes costs no copy of itself.
+inline constexpr std::size_t kNoteResultCharacters = 64;
+
 // One stretch of the input that looked damaged.
 struct Note {
   std::size_t offset = 0;  // byte offset of the stretch in the input
   std::size_t length = 0;  // its length in bytes
   Damage damage = Damage::EncodedWord;
   bool repaired = false;   // false: left as it was (or U+FFFD), see `reason`
-  std::string result;      // the UTF-8 that took its place, when repaired
+  std::string result;      // the UTF-8 that took its place, when repaired: its
+                           // first kNoteResultCharacters characters
   std::string reason;      // why it was left alone, or what was odd in a repair
 
   bool operator==(const Note&) const = default;
@@ -38,8 +43,10 @@ struct Repaired {
 // Repairs every damaged stretch of `text` and reads the rest in the text's
 // own charset: UTF-8 when the text is valid UTF-8, otherwise CP932 or EUC-JP,
 // whichever its bytes fit better. Nothing is dropped: a byte that fits no
-// charset becomes U+FFFD and gets a note. A text without damage comes back as
-// itself in UTF-8, with no note. NUL bytes are text like any other.
+// charset becomes U+FFFD and gets a note, and a stretch that is not decoded
+// comes back as it stands. A text without damage comes back as itself in
+// UTF-8, with no note; so does code (runs and words in string literals and
+// comments). NUL bytes are text like any other.
 Repaired RepairText(std::string_view text);
 
 // The block size of RepairTextStreamed: small enough to stay in cache.
@@ -51,8 +58,10 @@ inline constexpr std::size_t kRepairBlockSize = 64 * 1024;
 // character), each note to `noteSink` as soon as its stretch is read. The
 // blocks joined are RepairText's text and the notes its notes, in order, byte
 // for byte; an empty text gives no block. An empty `noteSink` makes no notes.
-// A damaged stretch (an encoded word or a JIS run) is read whole before it is
-// written, so it costs memory as long as itself.
+// A JIS run of any length is decided by a first reading and written by a
+// second, and a group of encoded words longer than any header (2 MiB) is left
+// as it stands, so that the repair holds a few megabytes besides the text,
+// whatever the text.
 void RepairTextStreamed(std::string_view text,
                         const std::function<void(std::string_view)>& textSink,
                         const std::function<void(const Note&)>& noteSink,

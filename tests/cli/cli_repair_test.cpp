@@ -243,6 +243,53 @@ TEST(CliRepair, LargeMailbox) {
 #endif
 }
 
+// Text that looks damaged all through and is not: openings of runs repeated
+// in each form, megabytes of one encoded word, of a charset name, of small
+// words on one line. 64 MB of each comes back as it was, and costs the input
+// and less than 16 MB besides, also when explained.
+TEST(CliRepair, HostileShapesInBoundedMemory) {
+  const struct {
+    const char* name;
+    std::string head, unit, tail;
+  } shapes[] = {
+      {"?$B", "", "?$B", ""},
+      {"$B", "", "$B", ""},
+      {"^[$B", "", "^[$B", ""},
+      {"ESC $B", "", "\x1B$B", ""},
+      {"^[(I", "", "^[(I", ""},
+      {"^[$B then ^[(I", "^[$B", "^[(I", ""},
+      {"one word", "=?utf-8?B?", "44GC", "?="},
+      {"one charset name", "=?", "abcd", "?B?YQ==?="},
+      {"small words", "", "=?utf-8?B?44GC?= ", ""},
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  const std::size_t size = 4u << 20;  // for the results only: the memory is AddressSanitizer's
+#else
+  const std::size_t size = 64u << 20;
+#endif
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::string text = shape.head;
+    text.reserve(size + 64);
+    while (text.size() < size) text += shape.unit;
+    text += shape.tail;
+    std::optional<TempFile> file;
+    file.emplace(text);
+    for (const bool explain : {false, true}) {
+      std::vector<std::string> args = {"-r", file->path()};
+      if (explain) args.push_back("--explain");
+      const Outcome run = RunCli(args);
+      EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 200);
+      EXPECT_TRUE(run.out == text) << "changed";
+      EXPECT_LT(run.err.size(), 1000u) << run.err.substr(0, 200);
+#if !defined(__SANITIZE_ADDRESS__)
+      const long inputKib = static_cast<long>(text.size() / 1024);
+      EXPECT_LT(run.peakRssKib, inputKib + 16 * 1024) << (explain ? "explained" : "");
+#endif
+    }
+  }
+}
+
 // Megabytes of bytes that form no character are one stretch, explained in
 // one line, and cost no more memory than any other text.
 TEST(CliRepair, LongStretchOfNoCharacterExplained) {

@@ -74,18 +74,52 @@ TEST(CleanCorpus, JapaneseManPagesInEachCharset) {
 
 TEST(CleanCorpus, ProjectSources) {
   // The code, not the tests, scripts and documents, which hold damaged texts
-  // on purpose.
+  // on purpose; nor the filter's help text, which gives examples of damage.
   std::size_t checked = 0;
-  for (const char* folder : {"engine", "repair", "ui"}) {
+  for (const char* folder : {"engine", "repair", "ui", "cli", "bench", "fuzz", "tests/support"}) {
     for (const fs::path& file : FilesUnder(fs::path(KOTONAMI_SOURCE_DIR) / folder, true)) {
       const std::string extension = file.extension().string();
       if (extension != ".cpp" && extension != ".h" && file.filename() != "CMakeLists.txt") continue;
+      if (file.filename() == "CommandLine.cpp") continue;
       const std::string text = ReadFile(file);
       ExpectClean(text, text, file.string());
       ++checked;
     }
   }
-  EXPECT_GT(checked, 20u);
+  EXPECT_GT(checked, 60u);
+}
+
+// The directory of the Python standard library of the machine's python3,
+// or nothing when there is none.
+fs::path PythonLibrary() {
+  const std::string out =
+      CommandOutput("python3 -c 'import sysconfig; print(sysconfig.get_paths()[\"stdlib\"])' 2>/dev/null");
+  const std::string path = out.substr(0, out.find('\n'));
+  return path.empty() ? fs::path() : fs::path(path);
+}
+
+// Python's own sources: code and docstrings that speak of mail, with
+// encoded words and escapes as examples. Its tests hold damaged texts on
+// purpose and are left out, as are the packages installed beside it.
+TEST(CleanCorpus, PythonStandardLibrary) {
+  const fs::path library = PythonLibrary();
+  if (library.empty() || !fs::is_directory(library)) GTEST_SKIP() << "no python3";
+  std::size_t checked = 0;
+  for (auto entry = fs::recursive_directory_iterator(library); entry != fs::recursive_directory_iterator();
+       ++entry) {
+    const std::string name = entry->path().filename().string();
+    const bool skipped = name == "test" || name == "tests" || name == "idle_test" ||
+                         name == "site-packages" || name == "dist-packages" || name == "__pycache__";
+    if (entry->is_directory() && skipped) {
+      entry.disable_recursion_pending();
+      continue;
+    }
+    if (!entry->is_regular_file() || entry->path().extension() != ".py") continue;
+    const std::string text = ReadFile(entry->path());
+    ExpectClean(text, text, entry->path().string());
+    ++checked;
+  }
+  EXPECT_GT(checked, 100u) << library;
 }
 
 TEST(CleanCorpus, Base64Blobs) {

@@ -132,6 +132,52 @@ TEST(RepairText, CleanTextIsUnchanged) {
   for (const Case& c : cases) Check(c);
 }
 
+// Signs of damage in code and in writing about mail: string literals that
+// end a run, runs of symbols that are code punctuation, encoded words in
+// comments and words of plain ASCII given as examples. None is damage.
+TEST(RepairText, CodeIsNoDamage) {
+  const Case cases[] = {
+      {"a caret escape in a list of literals", "  {\"^[$B\",\n   \"^[(B\"},\n",
+       "  {\"^[$B\",\n   \"^[(B\"},\n", {}},
+      {"a run in a literal, its ESC written as \\x1B",
+       "{\"passes JIS over\", \"\\x1B$B$3$s\\x1B(B\", false},\n",
+       "{\"passes JIS over\", \"\\x1B$B$3$s\\x1B(B\", false},\n", {}},
+      {"kana, then the literal's end", "x = \"^[$B$3\",\n", "x = \"^[$B$3\",\n", {}},
+      {"a run ended by a literal's end", "f('$B$3$s(B');\n", "f('$B$3$s(B');\n", {}},
+      {"a word in a comment", "# Match a word, looks like =?utf-8?B?5pel?=\n",
+       "# Match a word, looks like =?utf-8?B?5pel?=\n", {}},
+      {"a word in a C++ comment", "  // e.g. =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=\n",
+       "  // e.g. =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=\n", {}},
+      {"an ASCII word in prose", "    base64 (like =?iso-8859-1?b?bmloISBuaWgh?=) -- please\n",
+       "    base64 (like =?iso-8859-1?b?bmloISBuaWgh?=) -- please\n", {}},
+      {"an ASCII word in a literal", "    return decode('=?utf-8?q?hello?=')\n",
+       "    return decode('=?utf-8?q?hello?=')\n", {}},
+      {"a word in a literal", "  {\"words\", \"=?utf-8?B?44GC?= \"},\n",
+       "  {\"words\", \"=?utf-8?B?44GC?= \"},\n", {}},
+      {"a format, no charset", "'=?%s?q?%s?=' % (charset, text)", "'=?%s?q?%s?=' % (charset, text)", {}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// What the caution above must not cost: damage where a mail holds it.
+TEST(RepairText, DamageBesideTheCaution) {
+  const Case cases[] = {
+      {"a display name in quotes, ESC lost", "From: \"$B;3ED(B\" <yamada@example.jp>\n",
+       "From: \"山田\" <yamada@example.jp>\n", {kRun}},
+      {"a quoted word in a display name", "From: \"=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=\" <y@example.jp>",
+       "From: \"山田\" <y@example.jp>", {kWord}},
+      {"an ASCII word in a header", "Subject: =?ISO-2022-JP?B?SGVsbG8=?=\n", "Subject: Hello\n", {kWord}},
+      {"an ASCII word in a quoted header", "> Subject: Re: =?utf-8?q?hello?=\n", "> Subject: Re: hello\n",
+       {kWord}},
+      {"an ASCII word on a folded line", "Subject: =?utf-8?B?5pel?=\n =?utf-8?q?_ok?=\n",
+       "Subject: 日 ok\n", {kWord}},
+      {"a caret run of punctuation and kana", "^[$B!V$3$s!W^[(B\n", "「こん」\n", {kRun}},
+      {"a run before a quote that ends no literal", "He said \"$B$3$s(B\" to me\n",
+       "He said \"こん\" to me\n", {kRun}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
 // Damage in a text of another charset: the rest is read in that charset.
 TEST(RepairText, DamageInShiftJisText) {
   Check({"word in a Shift_JIS body", "\x93\xFA\x96\x7B =?UTF-8?B?5pel?=", "日本 日", {kWord}});
@@ -201,6 +247,96 @@ TEST(RepairText, ConverterThatTakesBadBytesAtTheEnd) {
 #endif
   const Repaired got = RepairText("=?uhc?B?/6Lo?= x");  // FF A2 E8
   EXPECT_EQ(got.text, "\uFFFD\uFFFD x");
+}
+
+// Nothing is lost: every prefix of a word or a run, repaired, either comes
+// back as it was or holds one repair, which gives a character that is no
+// U+FFFD, and the rest as it was. A word cut so short that nothing decodes
+// stays as it came.
+TEST(RepairText, EveryPrefixKeepsItsBytes) {
+  const std::string lead = "Subject: ";
+  const std::string stretches[] = {
+      "=?utf-8?B?5pel5pys?=",
+      "=?UTF-8?Q?=E6=97=A5_=E6=9C=AC?=",
+      "=?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=",
+      "=?ISO-2022-JP?Q?=1B$B$H$$$&=1B(B?=",
+      "=?Shift_JIS?B?k/qWew==?=",
+      "=?utf-8?B?5pel?= =?utf-8?B?5pys?=",
+      "\x1B$B$3$s$K$A$O\x1B(B",
+      "^[$B$3$s$K$A$O^[(B",
+      "^[(I186^[(B",
+      "$B$3$s$K$A$O(B",
+      "?$B$3$s$K$A$O?(B",
+  };
+  for (const std::string& stretch : stretches) {
+    for (std::size_t cut = 0; cut <= stretch.size(); ++cut) {
+      const std::string text = lead + stretch.substr(0, cut);
+      const Repaired got = RepairText(text);
+      std::vector<const Note*> repairs;
+      for (const Note& note : got.notes) {
+        if (note.repaired) repairs.push_back(&note);
+      }
+      if (repairs.empty()) {
+        EXPECT_EQ(got.text, text) << "nothing repaired, so nothing changed";
+        continue;
+      }
+      ASSERT_EQ(repairs.size(), 1u) << text;
+      const Note& repair = *repairs[0];
+      EXPECT_EQ(repair.offset, lead.size()) << text;
+      EXPECT_EQ(got.text, lead + repair.result + text.substr(repair.offset + repair.length))
+          << "what follows the repair is as it came";
+      std::string characters = repair.result;
+      for (std::size_t at; (at = characters.find("\uFFFD")) != std::string::npos;) characters.erase(at, 3);
+      EXPECT_FALSE(characters.empty()) << text << ": a repair must give a character";
+    }
+  }
+}
+
+// Words that hold nothing are left as they stand, with the reason.
+TEST(RepairText, WordsOfNothingStay) {
+  for (const std::string text : {"=?utf-8?B?5", "=?utf-8?B?5p", "=?utf-8?B?" "?=", "=?utf-8?Q?" "?="}) {
+    const Repaired got = RepairText(text);
+    EXPECT_EQ(got.text, text);
+    ASSERT_EQ(got.notes.size(), 1u) << text;
+    EXPECT_FALSE(got.notes[0].repaired) << text;
+    EXPECT_EQ(got.notes[0].reason, "encoded words that hold no character") << text;
+  }
+}
+
+// A stretch longer than any real damage is left as it stands, at no cost of
+// memory: a group of encoded words past 2 MiB, a charset name past 40
+// bytes. A repair of megabytes is written, its note keeps its beginning.
+TEST(RepairText, StretchesLongerThanAnyHeader) {
+  std::string word = "=?UTF-8?B?";
+  while (word.size() < (3u << 20)) word += "44GC";
+  std::string words;
+  while (words.size() < (3u << 20)) words += "=?UTF-8?B?44GC?= ";
+  for (const std::string& text : {word + "?=", words}) {
+    const Repaired got = RepairText(text);
+    EXPECT_TRUE(got.text == text);
+    ASSERT_EQ(got.notes.size(), 1u);
+    EXPECT_FALSE(got.notes[0].repaired);
+    EXPECT_EQ(got.notes[0].reason.rfind("encoded words longer than any header", 0), 0u) << got.notes[0].reason;
+  }
+
+  const std::string name = "=?" + std::string(1 << 20, 'a') + "?B?5pel?=";
+  const Repaired named = RepairText(name);
+  EXPECT_TRUE(named.text == name);
+  EXPECT_TRUE(named.notes.empty());
+  const std::string longest = "=?" + std::string(40, 'a') + "?B?5pel?=";
+  ASSERT_EQ(RepairText(longest).notes.size(), 1u);
+  EXPECT_EQ(RepairText(longest).notes[0].reason, "unknown charset " + std::string(40, 'a'));
+
+  std::string run = "^[$B";
+  std::string want;
+  for (int i = 0; i < 500000; ++i) {
+    run += "$3";
+    want += "こ";
+  }
+  const Repaired repaired = RepairText(run + "^[(B");
+  EXPECT_TRUE(repaired.text == want);
+  ASSERT_EQ(repaired.notes.size(), 1u);
+  EXPECT_EQ(repaired.notes[0].result, want.substr(0, kNoteResultCharacters * 3));
 }
 
 TEST(RepairText, LongInputs) {
