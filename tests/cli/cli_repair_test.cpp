@@ -101,8 +101,8 @@ TEST(CliRepair, SafeOnATerminal) {
 }
 
 // However many stretches a text has, its report stops near the text's own
-// size (at least 1 MiB), once, saying where; and a line stays short even for
-// a charset name as long as the text.
+// size (at least 1 MiB), once, saying where; and a charset name as long as
+// the text reports nothing at all.
 TEST(CliRepair, ExplainIsBounded) {
   std::string everyOther;
   for (int i = 0; i < 700'000; ++i) everyOther += "\x80" "a";
@@ -126,8 +126,8 @@ TEST(CliRepair, ExplainIsBounded) {
   const std::string longName = "=?" + std::string(1 << 20, 'x') + "?B?YWJj?=";
   const Outcome named = RunCli({"-r", "--explain"}, longName);
   EXPECT_EQ(named.out, longName);
-  EXPECT_LT(named.err.size(), 500u) << named.err.substr(0, 500);
-  EXPECT_NE(named.err.find(": unknown charset xxxxxxxx"), std::string::npos) << named.err.substr(0, 500);
+  // A name longer than any charset's makes no word: nothing to report.
+  EXPECT_EQ(named.err, "") << named.err.substr(0, 500);
 }
 
 // A report that cannot be written fails the run, as the text would: exit 1,
