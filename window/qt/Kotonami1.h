@@ -66,20 +66,24 @@ class TForm1 : public QWidget, private window::WindowView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The view's part, as the core asks for it.
+  // The window itself: its title, closing it, the application's override
+  // cursor, and the load's word queued to the window's thread.
+  void SetTitle(std::string_view utf8) override;
+  void Close() override;
+  void ShowBusyCursor(bool busy) override;
+  void PostLoadFinished(unsigned number) override;
+  // Message boxes: the error one modal, the warning one not.
+  void ShowError(std::string_view utf8) override;
+  void ShowWarning(std::string_view utf8) override;
+  // The widgets' state.
+  bool IsChecked(window::Control checkBox) const override;
+  void EnableControl(window::Control control, bool enabled) override;
+  // The text box, whose document keeps the undo history.
+  void SetMemoReadOnly(bool readOnly) override;
   std::u16string MemoShown() const override;
   void ReplaceMemo(std::u16string_view shown) override;
   void UndoMemo() override;
   void RedoMemo() override;
-  bool IsChecked(window::Control checkBox) const override;
-  void SetMemoReadOnly(bool readOnly) override;
-  void EnableControl(window::Control control, bool enabled) override;
-  void SetTitle(std::string_view utf8) override;
-  void ShowBusyCursor(bool busy) override;
-  void ShowError(std::string_view utf8) override;
-  void ShowWarning(std::string_view utf8) override;
-  void Close() override;
-  void PostLoadFinished(unsigned number) override;
 
   void CreateControls();
   void FormCreate();

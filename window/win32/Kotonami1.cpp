@@ -17,12 +17,13 @@
 #include "WideText.h"
 
 namespace kotonami {
-namespace {
 
 using window::Command;
 using window::Control;
 using window::ControlKind;
 using window::Form1Layout;
+
+namespace {
 
 constexpr wchar_t kClassName[] = L"TForm1";
 

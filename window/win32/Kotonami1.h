@@ -57,16 +57,22 @@ class TForm1 : private window::WindowView {
   HWND Button3 = nullptr;
 
  private:
-  // The view's part, as the core asks for it.
+  // The text box's text with CR LF line breaks, and its steps through the
+  // form's own history.
   std::u16string MemoShown() const override;
   void ReplaceMemo(std::u16string_view shown) override;
   void UndoMemo() override;
   void RedoMemo() override;
+
+  // The controls' state and the window's look, by their messages.
   bool IsChecked(window::Control checkBox) const override;
   void SetMemoReadOnly(bool readOnly) override;
   void EnableControl(window::Control control, bool enabled) override;
   void SetTitle(std::string_view utf8) override;
+  // The busy cursor comes from WM_SETCURSOR while it is on.
   void ShowBusyCursor(bool busy) override;
+
+  // Message boxes, WM_CLOSE, and the load's word as a posted message.
   void ShowError(std::string_view utf8) override;
   void ShowWarning(std::string_view utf8) override;
   void Close() override;

@@ -3,7 +3,7 @@
 // one byte sequence at a time) and mended where glibc reads the bytes
 // otherwise: Windows gives some bytes that are no character of the charset a
 // code point of their own, and knows user-defined rows that glibc leaves out.
-#include "iconv.h"
+#include "IconvWindows.h"
 
 #include <windows.h>
 
