@@ -225,7 +225,8 @@ void TForm1::CreateControls() {
   Button2 = ControlHandle(Control::Button2);
   CheckBox1 = ControlHandle(Control::CheckBox1);
   Button3 = ControlHandle(Control::Button3);
-  history_.emplace(Memo1);
+  memoBox_.edit = Memo1;
+  history_.emplace(memoBox_);
   SetWindowSubclass(Memo1, MemoProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
   // The text box sets no limit on its text's length.
   SendMessageW(Memo1, EM_SETLIMITTEXT, 0, 0);
@@ -268,6 +269,25 @@ void TForm1::PlaceControls(int clientWidth, int clientHeight) {
                                Scaled(place.height), clientHeight);
     MoveWindow(controls_[i], x.start, y.start, x.length, y.length, TRUE);
   }
+}
+
+std::wstring TForm1::MemoBox::Text() const {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+EditSelection TForm1::MemoBox::Selection() const {
+  DWORD start = 0, end = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return {start, end};
+}
+
+void TForm1::MemoBox::Show(const std::wstring& text, EditSelection selection) {
+  SetWindowTextW(edit, text.c_str());
+  SendMessageW(edit, EM_SETSEL, selection.start, selection.end);
+  SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }
 
 std::u16string TForm1::MemoShown() const {

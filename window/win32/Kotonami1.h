@@ -96,11 +96,21 @@ class TForm1 : private window::WindowView {
   int Scaled(int pixelsAt96Dpi) const;
   HWND ControlHandle(window::Control control) const;
 
+  // Memo1 as the undo history sees it.
+  class MemoBox final : public EditBox {
+   public:
+    HWND edit = nullptr;
+    std::wstring Text() const override;
+    EditSelection Selection() const override;
+    void Show(const std::wstring& text, EditSelection selection) override;
+  };
+
   HWND handle_ = nullptr;
   HWND toolTips_ = nullptr;
   std::array<HWND, window::Form1ControlCount> controls_{};
   HFONT font_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  MemoBox memoBox_;
   std::optional<EditHistory> history_;  // Memo1's, once it exists
   bool busy_ = false;                   // the busy cursor shows over the window
   // Last, so that it goes first: a load's word never finds the view half gone.

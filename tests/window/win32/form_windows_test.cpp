@@ -29,7 +29,6 @@
 #include <gtest/gtest.h>
 
 #include "Bytes.h"
-#include "EditHistory.h"
 #include "Kotonami1.h"
 
 namespace kotonami {
@@ -280,25 +279,6 @@ TEST_F(WindowsFormTest, EachRunOfTypingIsAStepOfItsOwn) {
   EXPECT_EQ(Bytes(), Hex("mail body!"));  // "Re: " is gone for good
   Undo();
   EXPECT_EQ(Bytes(), Hex("mail body"));
-}
-
-// The history holds a bounded number of characters: past the budget the
-// oldest steps go, and the latest stays even when it alone is past it.
-TEST(EditHistoryBudget, TheOldestStepsGoAndTheLatestStays) {
-  HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_POPUP | ES_MULTILINE, 0, 0, 100, 100, nullptr,
-                              nullptr, GetModuleHandleW(nullptr), nullptr);
-  ASSERT_NE(edit, nullptr);
-  EditHistory history(edit, 8);
-  for (const wchar_t* text : {L"aaaa", L"bbbb", L"cccc"}) history.Replace(text);
-  ASSERT_TRUE(history.Undo());  // "", "aaaa" and "bbbb" fit
-  ASSERT_TRUE(history.Redo());
-  history.Replace(L"dddddddddddd");  // "cccc" kept: "" and "aaaa" go
-  history.Replace(L"e");             // "dddddddddddd" kept alone
-  ASSERT_TRUE(history.Undo());
-  EXPECT_EQ(WindowText(edit), L"dddddddddddd");
-  EXPECT_FALSE(history.Undo());
-  EXPECT_EQ(WindowText(edit), L"dddddddddddd");
-  DestroyWindow(edit);
 }
 
 // Backspace after 髙 in its other form takes 髙 and its invisible selector

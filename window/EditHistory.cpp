@@ -4,26 +4,12 @@
 
 namespace kotonami {
 
-EditHistory::EditHistory(HWND edit, std::size_t budget)
-    : edit_(edit), budget_(budget), text_(ControlText()) {}
-
-EditHistory::Selection EditHistory::CurrentSelection() const {
-  Selection selection;
-  SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&selection.start),
-               reinterpret_cast<LPARAM>(&selection.end));
-  return selection;
-}
-
-std::wstring EditHistory::ControlText() const {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit_)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      GetWindowTextW(edit_, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
+EditHistory::EditHistory(EditBox& box, std::size_t budget)
+    : box_(box), budget_(budget), text_(box.Text()) {}
 
 void EditHistory::Replace(std::wstring text) {
   DropRedo();
-  Keep(undo_, Leave(CurrentSelection()));
+  Keep(undo_, Leave(box_.Selection()));
   Show({std::move(text), {}, {}});
 }
 
@@ -43,35 +29,33 @@ bool EditHistory::Redo() {
   Step step = std::move(redo_.back());
   redo_.pop_back();
   held_ -= step.text.size();
-  Keep(undo_, Leave(CurrentSelection()));
+  Keep(undo_, Leave(box_.Selection()));
   Show(std::move(step));
   return true;
 }
 
 void EditHistory::BeforeInput() {
-  if (!showing_) selectionBeforeInput_ = CurrentSelection();
+  if (!showing_) selectionBeforeInput_ = box_.Selection();
 }
 
 void EditHistory::Changed() {
   if (showing_) return;
-  std::wstring text = ControlText();
+  std::wstring text = box_.Text();
   // The control may tell of a change late, when it paints after the text was
   // set: that is no edit.
   if (text == text_) return;
   const bool joins = typing_ && selectionBeforeInput_ == leftAt_;
   DropRedo();
-  if (!joins) Keep(undo_, Leave(selectionBeforeInput_.value_or(CurrentSelection())));
+  if (!joins) Keep(undo_, Leave(selectionBeforeInput_.value_or(box_.Selection())));
   text_ = std::move(text);
   typing_ = true;
-  leftAt_ = CurrentSelection();
+  leftAt_ = box_.Selection();
   selectionBeforeInput_.reset();
 }
 
 void EditHistory::Show(Step step) {
   showing_ = true;
-  SetWindowTextW(edit_, step.text.c_str());
-  SendMessageW(edit_, EM_SETSEL, step.selection.start, step.selection.end);
-  SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
+  box_.Show(step.text, step.selection);
   showing_ = false;
   text_ = std::move(step.text);
   leftAt_ = step.leftAt;

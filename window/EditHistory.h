@@ -1,25 +1,41 @@
-// The text box's undo history. The EDIT control remembers one edit only, and
+// An undo history of whole texts, for a text box whose toolkit keeps none
+// worth the name (the Windows EDIT control remembers one edit only, and
 // Ctrl+Z there toggles: "OK" would wipe out the typing before it, and a
-// second Ctrl+Z would bring the restore back. This history keeps each step
-// as the whole text and selection before it, with the steps taken back ready
-// to be made again: each replacement of the whole text by a command is one
-// step, and so is each run of typing at one place.
+// second Ctrl+Z would bring the restore back). It keeps each step as the
+// whole text and selection before it, with the steps taken back ready to be
+// made again: each replacement of the whole text by a command is one step,
+// and so is each run of typing at one place.
 #pragma once
 
-#include <windows.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kotonami {
 
+struct EditSelection {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  friend bool operator==(const EditSelection&, const EditSelection&) = default;
+};
+
+// The text box as the history sees it, in the toolkit's code units.
+class EditBox {
+ public:
+  virtual ~EditBox() = default;
+  virtual std::wstring Text() const = 0;
+  virtual EditSelection Selection() const = 0;
+  // Shows `text` with `selection`, scrolled to the caret.
+  virtual void Show(const std::wstring& text, EditSelection selection) = 0;
+};
+
 class EditHistory {
  public:
-  // The history of `edit`, which holds `budget` characters of earlier texts
+  // The history of `box`, which holds `budget` characters of earlier texts
   // at most: the oldest steps go first, the latest always stays.
-  explicit EditHistory(HWND edit, std::size_t budget = kDefaultBudget);
+  explicit EditHistory(EditBox& box, std::size_t budget = kDefaultBudget);
 
   // Replaces the whole text as one step; the caret goes to the start.
   void Replace(std::wstring text);
@@ -43,11 +59,7 @@ class EditHistory {
   static constexpr std::size_t kDefaultBudget = std::size_t{64} << 20;
 
  private:
-  struct Selection {
-    DWORD start = 0;
-    DWORD end = 0;
-    friend bool operator==(const Selection&, const Selection&) = default;
-  };
+  using Selection = EditSelection;
   // A text to go back or forth to: the selection to show with it, and where
   // the change that made it left the selection (a redo shows it there).
   struct Step {
@@ -56,8 +68,6 @@ class EditHistory {
     Selection leftAt;
   };
 
-  Selection CurrentSelection() const;
-  std::wstring ControlText() const;
   // Shows `step` in the control; the text before it is taken as it is.
   void Show(Step step);
   // The shown text as a step, with `selection` to show it with.
@@ -65,7 +75,7 @@ class EditHistory {
   void Keep(std::vector<Step>& steps, Step step);
   void DropRedo();
 
-  HWND edit_;
+  EditBox& box_;
   std::size_t budget_;
   std::size_t held_ = 0;  // characters in the steps of both lists
   std::wstring text_;     // the control's text as the last change left it
