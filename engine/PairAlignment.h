@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "JisByteExtraction.h"
+#include "RunReading.h"
 
 namespace kotonami {
 
