@@ -41,20 +41,14 @@ JisCode SjisToJis(std::uint8_t lead, std::uint8_t trail);
 // its cell byte is, and the closing byte stands at an odd position too.
 long ShiftJisRunVotes(const std::uint8_t* work, std::size_t scanEnd, std::size_t textLength);
 
-// Reads work[0, scanEnd], where work[scanEnd] is a NUL, and writes jis:
-// the sentinel at 0, the collected bytes from 1, a NUL after them.
-// Returns n, the number of collected bytes (jis[n + 1] is the NUL).
-// jis must hold scanEnd + 2 bytes; those after the NUL may be left as
-// scratch (runs are copied sixteen bytes at a time).
-std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
-                            bool HalfWidthExclusive, ExtractionState& state,
-                            std::uint8_t* jis);
-
-// ExtractJisBytes for a caller that knows textLength, the position of the
-// first NUL of work (scanEnd when work[0, scanEnd) holds none), and that
-// reads the run as it is written. work[scanEnd] is not read, so work may be
+// Reads work[0, scanEnd) and writes jis: the sentinel at 0, the collected
+// bytes from 1, a NUL after them. Returns n, the number of collected bytes
+// (jis[n + 1] is the NUL). jis must hold scanEnd + 2 bytes; those after the
+// NUL may be left as scratch (runs are copied sixteen bytes at a time).
+// textLength is the position of the first NUL of work (scanEnd when
+// work[0, scanEnd) holds none). work[scanEnd] is not read, so work may be
 // the input text itself. The reader sees the collected bytes of the pass
-// that counts, and the closing step's.
+// that counts, and the closing step's, as they are written.
 std::size_t ExtractJisRun(const std::uint8_t* work, std::size_t scanEnd, std::size_t textLength,
                           bool HalfWidthExclusive, ExtractionState& state, std::uint8_t* jis,
                           RunReader& reader);
