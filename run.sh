@@ -5,4 +5,4 @@ cd "$(dirname "$0")"
 scripts/deps.sh build
 cmake -S . -B build -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target kotonami kotonami-cli
-exec build/ui/kotonami "$@"
+exec build/window/qt/kotonami "$@"

@@ -215,17 +215,6 @@ long ShiftJisRunVotes(const std::uint8_t* work, std::size_t scanEnd, std::size_t
   return vote;
 }
 
-std::size_t ExtractJisBytes(const std::uint8_t* work, std::size_t scanEnd,
-                            bool HalfWidthExclusive, ExtractionState& state,
-                            std::uint8_t* jis) {
-  // The text here ends at its first NUL: decoded words may hold one.
-  const void* nul = std::memchr(work, 0, scanEnd);
-  const std::size_t textLength =
-      nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - work) : scanEnd;
-  NoReader none;
-  return ExtractJisRun(work, scanEnd, textLength, HalfWidthExclusive, state, jis, none);
-}
-
 std::size_t ExtractJisRun(const std::uint8_t* work, std::size_t scanEnd, std::size_t textLength,
                           bool HalfWidthExclusive, ExtractionState& state, std::uint8_t* jis,
                           RunReader& reader) {

@@ -40,6 +40,12 @@ constexpr std::array<ByteClass, 256> kByteClass = [] {
   return table;
 }();
 
+// The hiragana and katakana row bytes, which cast pair alignment's votes.
+inline constexpr std::uint8_t kHiraganaRow = 0x24;  // "$"
+inline constexpr std::uint8_t kKatakanaRow = 0x25;  // "%"
+static_assert((kHiraganaRow & 0xFE) == (kKatakanaRow & 0xFE));
+constexpr bool IsKanaRow(std::uint8_t byte) { return (byte & 0xFE) == kHiraganaRow; }
+
 struct JisEscape {
   std::uint8_t bytes[4];
   std::uint8_t length;

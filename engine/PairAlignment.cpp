@@ -15,8 +15,4 @@ long PairVotes(const std::uint8_t* jis, std::size_t from, std::size_t to) {
 
 std::size_t StartOfPairs(long vote) { return vote >= 0 ? 1 : 0; }
 
-std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size) {
-  return StartOfPairs(PairVotes(jis, 1, size));
-}
-
 }  // namespace kotonami

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "JisByteExtraction.h"
+#include "RunReading.h"
 
 namespace kotonami {
 
@@ -22,12 +22,9 @@ long PairVotes(const std::uint8_t* jis, std::size_t from, std::size_t to);
 // more, 0 when the sentinel is a lost row byte.
 std::size_t StartOfPairs(long vote);
 
-// jis[0, size) is the sentinel and the collected run (no NUL inside).
-// Returns the position of the first pair's row byte: 1 or 0.
-std::size_t AlignPairs(const std::uint8_t* jis, std::size_t size);
-
 // Counts the votes while stage 2 writes the run, so that the run is not
-// read again; StartOfPairs then gives AlignPairs' answer. A counter that
+// read again; StartOfPairs then gives the position of the first pair's row
+// byte, 1 or 0. A counter that
 // reuses the block has each stretch of the run written over the one before
 // it: the run is then never held, in a block of kRunBlockSize bytes.
 class PairVoteCounter final : public RunReader {

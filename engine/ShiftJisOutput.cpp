@@ -88,14 +88,6 @@ std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start,
   return 2 * pairs;
 }
 
-std::size_t WriteShiftJis(std::uint8_t* jis, std::size_t size,
-                          std::size_t start, std::uint8_t* out) {
-  const std::size_t length = ConvertPairs(jis, size, start, jis + start);
-  std::memcpy(out, jis + start, length);
-  out[length] = 0;
-  return length;
-}
-
 PairsToShiftJis::PairsToShiftJis(std::size_t start, std::size_t blockSize,
                                  const std::function<void(std::string_view)>& sink,
                                  std::size_t stopAt)

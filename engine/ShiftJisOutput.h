@@ -28,12 +28,6 @@ SjisCode JisToSjis(std::uint8_t row, std::uint8_t cell);
 std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start,
                          std::uint8_t* to);
 
-// Converts the pairs of jis[start, size) in place and writes them to out,
-// followed by a NUL. Returns the length of the result: the bytes before the
-// first NUL of out. out must hold size + 1 bytes.
-std::size_t WriteShiftJis(std::uint8_t* jis, std::size_t size,
-                          std::size_t start, std::uint8_t* out);
-
 // Stage 4 while stage 2 writes the run into a block it reuses (a
 // RunReader): converts the whole pairs of each stretch, from the position
 // that pair alignment chose, keeps the byte of a pair that the next stretch

@@ -1,6 +1,12 @@
 #include "Charsets.h"
 
+// Windows has no iconv: the one over its code pages gives the same
+// interface, under a name of its own.
+#ifdef _WIN32
+#include "IconvWindows.h"
+#else
 #include <iconv.h>
+#endif
 
 #include <array>
 #include <bit>

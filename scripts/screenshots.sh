@@ -5,7 +5,7 @@
 # Usage: scripts/screenshots.sh [PROGRAM] [OUTPUT_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-program=${1:-build/ui/kotonami}
+program=${1:-build/window/qt/kotonami}
 output=${2:-packaging/screenshots}
 scripts/deps.sh test
 

@@ -28,7 +28,7 @@ export DISPLAY=":$(head -n1 "$display_file")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DI
 chmod 700 "$runtime"
 
 programs=("$build/bench/window/bare_window" "$build/bench/window/controls_window"
-  "$build/ui/kotonami")
+  "$build/window/qt/kotonami")
 echo "== launch to window mapped and drawn ($runs runs each, in turns) =="
 echo "-- no session bus: Qt's accessibility bridge forks to look for one --"
 bench/window/startup_time.py "$runs" "${programs[@]}"

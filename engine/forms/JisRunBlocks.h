@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "JisByteExtraction.h"
 #include "JisText.h"
 #include "forms/Blocks.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "PairAlignment.h"
+#include "JisText.h"
 #include "forms/Blocks.h"
 
 namespace kotonami::forms {

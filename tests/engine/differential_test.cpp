@@ -25,6 +25,7 @@
 #include "Texts.h"
 #include "forms/Forms.h"
 #include "reference/ReferenceEngine.h"
+#include "Stages.h"
 
 namespace kotonami {
 namespace {

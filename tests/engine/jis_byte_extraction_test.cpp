@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Bytes.h"
+#include "Stages.h"
 
 namespace kotonami {
 namespace {

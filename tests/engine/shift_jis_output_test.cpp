@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Bytes.h"
+#include "Stages.h"
 
 namespace kotonami {
 namespace {
