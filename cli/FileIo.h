@@ -12,6 +12,7 @@
 namespace kotonami::cli {
 
 inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
 
 // The input's text: its bytes up to and including its first NUL, or all of
 // them (see TextEnd). What follows a NUL is read (the input is consumed whole, as any

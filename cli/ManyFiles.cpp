@@ -14,16 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "Cp932ToUtf8.h"
-#include "Explain.h"
+#include "ConvertText.h"
 #include "FileIo.h"
 #include "FileList.h"
 #include "OrderedOutput.h"
 #include "PathText.h"
 #include "Progress.h"
 #include "Quoting.h"
-#include "Repair.h"
-#include "RestoreText.h"
 
 namespace kotonami::cli {
 namespace {
@@ -32,7 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kStandardError = 2;
 
 // What a worker may hold of a later file's result for standard output while
 // an earlier file is still being written: with the restore's or the
@@ -40,68 +36,23 @@ constexpr int kStandardError = 2;
 // input.
 constexpr std::size_t kHeldPerWorker = 4 << 20;
 
-using Sink = std::function<void(std::string_view)>;
-
 std::string InputName(const std::string& file) {
   return file == "-" ? "standard input" : ShellQuote(file);
 }
 
-// The lines of --explain for one file, handed to standard error a few
-// kilobytes at a time, whole lines each time, so that the reports of files
-// worked on together interleave only by whole lines.
-class Report {
- public:
-  Report(std::string_view name, std::string_view text, StandardError& messages)
-      : explainer_(name, text), messages_(messages) {}
-  void Add(const repair::Note& note) {
-    pending_ += explainer_.Line(note);
-    if (pending_.size() >= kFlushSize) Flush();
-  }
-  void Flush() {
-    if (!pending_.empty()) messages_.Write(pending_);
-    pending_.clear();
-  }
-
- private:
-  static constexpr std::size_t kFlushSize = 16 * 1024;
-  Explainer explainer_;
-  StandardError& messages_;
-  std::string pending_;
-};
-
 // The result of one text, the restore or with -r the repair, handed to
 // `write` as it is made, exactly as the filter writes it for that text
-// alone; its notes go to `messages`, naming the file as `name`.
+// alone; its notes go to `messages`, naming the file as `name`, the report's
+// lines whole so that the reports of files worked on together interleave
+// only by whole lines.
 void Convert(std::string_view text, const Options& options, bool utf8, const std::string& name,
              const Sink& write, StandardError& messages) {
-  if (options.repair) {
-    if (!options.explain) return repair::RepairTextStreamed(text, write, {});
-    Report report(name, text, messages);
-    repair::RepairTextStreamed(text, write, [&report](const repair::Note& note) { report.Add(note); });
-    return report.Flush();
-  }
-  Cp932ToUtf8Parts utf8Output(write);
-  std::size_t resultLength = 0;
-  const std::size_t textLength =
-      RestoreTextStreamed(text, options.HalfWidthExclusive, [&](std::string_view block) {
-        resultLength += block.size();
-        if (utf8) {
-          utf8Output.Convert(block);
-        } else {
-          write(block);
-        }
+  const std::optional<std::string> note =
+      ConvertText(text, options, utf8, name, write, [&messages](std::string_view lines) {
+        messages.Write(lines);
+        return true;
       });
-  if (utf8) {
-    utf8Output.Finish();
-    write("\n");
-  }
-  if (textLength != text.size()) {
-    messages.Complain(name + ": warning: NUL byte at offset " + std::to_string(textLength) +
-                      ": the text ends there");
-  }
-  if (textLength != 0 && resultLength == 0) {
-    messages.Complain(name + ": nothing restored: tick -x for MIME/JIS text, leave it off for Shift_JIS");
-  }
+  if (note) messages.Complain(name + ": " + *note);
 }
 
 // The files, each done by one worker from start to end (a file is never

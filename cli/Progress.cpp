@@ -8,7 +8,6 @@
 namespace kotonami::cli {
 namespace {
 
-constexpr int kStandardError = 2;
 constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
 
 constexpr double kMegabyte = 1024 * 1024;

@@ -6,17 +6,16 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CommandLine.h"
-#include "Cp932ToUtf8.h"
+#include "ConvertText.h"
 #include "FileIo.h"
 #include "ManyFiles.h"
 #include "Quoting.h"
-#include "RepairOutput.h"
-#include "RestoreText.h"
 
 namespace {
 
@@ -32,20 +31,6 @@ void Complain(const std::string& message) {
 
 std::string InputName(const std::string& file) {
   return file == "-" ? "standard input" : ShellQuote(file);
-}
-
-// The text ends at its first NUL (the engine stops there and says where);
-// says so, since the rest is ignored.
-void WarnOfNul(std::size_t textLength, std::size_t inputLength) {
-  if (textLength == inputLength) return;
-  Complain("warning: NUL byte at offset " + std::to_string(textLength) +
-           ": the text ends there");
-}
-
-// An empty result from a text is mostly the wrong mode for it.
-void NoteNothingRestored(std::size_t textLength, std::size_t resultLength) {
-  if (textLength == 0 || resultLength != 0) return;
-  Complain("nothing restored: tick -x for MIME/JIS text, leave it off for Shift_JIS");
 }
 
 // UTF-8 for a person at a terminal, unless told otherwise; the exact
@@ -98,35 +83,17 @@ int Restore(const Options& options) {
              FormatSize(options.maxInput) + " bytes set by --max-input");
     return kExitBadUse;
   }
-  // The result is written a block at a time as it is made, so that no copy
-  // of it the size of the text is held; in UTF-8, each block of the
-  // restore converted as it comes, and a line break after the whole.
   OutputWriter output;
-  if (options.repair) {
-    const int reportError = RepairOutput(input.bytes(), InputName(options.file), options.explain,
-                                         [&output](std::string_view block) { output.Write(block); });
-    return FinishReport(reportError, FinishOutput(output.error));
-  }
-
-  const bool utf8 = WritesUtf8(options.encoding);
-  Cp932ToUtf8Parts utf8Output([&output](std::string_view chunk) { output.Write(chunk); });
-  std::size_t resultLength = 0;
-  const std::size_t textLength = kotonami::RestoreTextStreamed(
-      input.bytes(), options.HalfWidthExclusive, [&](std::string_view block) {
-        resultLength += block.size();
-        if (utf8) {
-          utf8Output.Convert(block);
-        } else {
-          output.Write(block);
-        }
+  int reportError = 0;
+  const std::optional<std::string> note = ConvertText(
+      input.bytes(), options, WritesUtf8(options.encoding), InputName(options.file),
+      [&output](std::string_view block) { output.Write(block); },
+      [&reportError](std::string_view lines) {
+        reportError = WriteAll(kStandardError, lines);
+        return reportError == 0;
       });
-  if (utf8) {
-    utf8Output.Finish();
-    output.Write("\n");
-  }
-  WarnOfNul(textLength, input.bytes().size());
-  NoteNothingRestored(textLength, resultLength);
-  return FinishOutput(output.error);
+  if (note) Complain(*note);
+  return FinishReport(reportError, FinishOutput(output.error));
 }
 
 }  // namespace
