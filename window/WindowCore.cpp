@@ -19,9 +19,10 @@ constexpr std::chrono::milliseconds kQuickLoad(50);
 constexpr std::size_t kMebibyte = 1024 * 1024;
 constexpr char16_t kReplacement = 0xFFFD;
 // The text box lays out a line whole, again on every edit of it, in time
-// that grows faster than the line: past this many characters a typed key
-// takes a noticeable moment, and a line of megabytes seconds.
-constexpr std::size_t kSlowLineLength = 100000;
+// that grows faster than the line: up to this many characters a typed key
+// shows within some 50 ms, past half a million it takes a noticeable moment,
+// and a line of megabytes takes seconds.
+constexpr std::size_t kSlowLineLength = 200000;
 
 // The length of the longest line of a shown text, in UTF-16 units.
 std::size_t LongestLine(std::u16string_view shown) {

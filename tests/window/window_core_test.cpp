@@ -345,7 +345,7 @@ TEST_F(WindowCoreTest, AFileTooLargeIsRefusedWithAWarningThatNamesIt) {
                                 "読み込めるファイルは 16 MB までです。"});
 }
 
-// A loaded line longer than the box follows quickly (100,000 characters,
+// A loaded line longer than the box follows quickly (200,000 characters,
 // two-byte ones counting as one) is shown as it is, with a warning that names
 // the file and points to the filter; shorter lines, however many, load
 // without one.
@@ -356,22 +356,22 @@ TEST_F(WindowCoreTest, ALoadedLongLineIsShownWithAWarning) {
     std::string text;
     bool warned;
   } cases[] = {
-      {"at the limit", std::string(100000, 'x'), false},
-      {"one past it", std::string(100001, 'x'), true},
+      {"at the limit", std::string(200000, 'x'), false},
+      {"one past it", std::string(200001, 'x'), true},
       {"two-byte characters", [&] {
          std::string text;
-         for (int i = 0; i < 100001; ++i) text += kana;
+         for (int i = 0; i < 200001; ++i) text += kana;
          return text;
        }(), true},
-      {"60,000 two-byte characters", [&] {
+      {"120,000 two-byte characters", [&] {
          std::string text;
-         for (int i = 0; i < 60000; ++i) text += kana;
+         for (int i = 0; i < 120000; ++i) text += kana;
          return text;
        }(), false},
-      {"after short lines", "a\n\nb\n" + std::string(100001, 'x') + "\n", true},
+      {"after short lines", "a\n\nb\n" + std::string(200001, 'x') + "\n", true},
       {"many lines at the limit",
-       std::string(100000, 'x') + "\n" + std::string(100000, 'y') + "\n" +
-           std::string(100000, 'z'),
+       std::string(200000, 'x') + "\n" + std::string(200000, 'y') + "\n" +
+           std::string(200000, 'z'),
        false},
   };
   for (const auto& c : cases) {
@@ -383,7 +383,7 @@ TEST_F(WindowCoreTest, ALoadedLongLineIsShownWithAWarning) {
     core.WMDropFiles(fs::path(u8"/受信/長い行.txt"));
     EXPECT_TRUE(core.MemoText() == c.text);
     const std::vector<std::string> warned{
-        "「長い行.txt」には 10 万文字を超える長い行があるため、この画面では表示や入力に"
+        "「長い行.txt」には 20 万文字を超える長い行があるため、この画面では表示や入力に"
         "時間がかかります。このようなテキストは kotonami-cli（前後を残して修復するなら "
         "kotonami-cli --repair）で速く処理できます。"};
     EXPECT_EQ(view_.warnings, c.warned ? warned : std::vector<std::string>{});
