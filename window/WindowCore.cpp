@@ -1,5 +1,6 @@
 #include "WindowCore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -17,6 +18,23 @@ namespace {
 constexpr std::chrono::milliseconds kQuickLoad(50);
 constexpr std::size_t kMebibyte = 1024 * 1024;
 constexpr char16_t kReplacement = 0xFFFD;
+// The text box lays out a line whole, again on every edit of it, in time
+// that grows faster than the line: up to this many characters a typed key
+// shows within some 50 ms, past half a million it takes a noticeable moment,
+// and a line of megabytes takes seconds.
+constexpr std::size_t kSlowLineLength = 200000;
+
+// The length of the longest line of a shown text, in UTF-16 units.
+std::size_t LongestLine(std::u16string_view shown) {
+  std::size_t longest = 0;
+  std::size_t start = 0;
+  while (start <= shown.size()) {
+    const std::size_t end = std::min(shown.find(u'\n', start), shown.size());
+    longest = std::max(longest, end - start);
+    start = end + 1;
+  }
+  return longest;
+}
 
 // The length of the UTF-8 sequence that `lead` starts, 0 for a byte that
 // starts none: 0xxxxxxx, 110xxxxx (C2-DF), 1110xxxx, 11110xxx (F0-F4).
@@ -164,7 +182,16 @@ void WindowCore::FinishLoad() {
   const std::optional<DroppedFile> file = load_->TakeIfRead();
   EndLoad();
   HandOver(
-      file, [this](std::string_view text) { SetMemoText(text); }, [this] { ShowTooLarge(); });
+      file, [this](std::string_view text) { ShowLoaded(text); }, [this] { ShowTooLarge(); });
+}
+
+// A line too long for the box to follow quickly is shown all the same, since
+// the box must hold the text as it is; the warning points to the filter,
+// which takes such a text in its stride.
+void WindowCore::ShowLoaded(std::string_view bytes) {
+  const std::u16string shown = Cp932ToDisplay(bytes);
+  view_.ReplaceMemo(shown);
+  if (LongestLine(shown) > kSlowLineLength) ShowSlowLine();
 }
 
 void WindowCore::EndLoad() {
@@ -187,6 +214,13 @@ void WindowCore::ShowLoading(bool loading) {
 void WindowCore::ShowTooLarge() {
   view_.ShowWarning("「" + loadingName_ + "」は大きすぎるため読み込めません。読み込めるファイルは " +
                     std::to_string(MaxDroppedFileBytes / kMebibyte) + " MB までです。");
+}
+
+void WindowCore::ShowSlowLine() {
+  view_.ShowWarning("「" + loadingName_ + "」には " + std::to_string(kSlowLineLength / 10000) +
+                    " 万文字を超える長い行があるため、この画面では表示や入力に時間がかかります。"
+                    "このようなテキストは kotonami-cli（前後を残して修復するなら "
+                    "kotonami-cli --repair）で速く処理できます。");
 }
 
 std::u16string RepairedForDisplay(std::string_view utf8) {

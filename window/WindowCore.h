@@ -61,10 +61,13 @@ class WindowCore {
   struct LoadRelay;
 
   void FinishLoad();
+  // Fills the box with a loaded text, and warns of a line it would be slow on.
+  void ShowLoaded(std::string_view bytes);
   // Ends the loading state; a load still running is given up on.
   void EndLoad();
   void ShowLoading(bool loading);
   void ShowTooLarge();
+  void ShowSlowLine();
 
   WindowView& view_;
   WindowServices services_;

@@ -345,6 +345,54 @@ TEST_F(WindowCoreTest, AFileTooLargeIsRefusedWithAWarningThatNamesIt) {
                                 "読み込めるファイルは 16 MB までです。"});
 }
 
+// A loaded line longer than the box follows quickly (200,000 characters,
+// two-byte ones counting as one) is shown as it is, with a warning that names
+// the file and points to the filter; shorter lines, however many, load
+// without one.
+TEST_F(WindowCoreTest, ALoadedLongLineIsShownWithAWarning) {
+  const std::string kana = "\x82\xA0";  // あ
+  const struct {
+    const char* name;
+    std::string text;
+    bool warned;
+  } cases[] = {
+      {"at the limit", std::string(200000, 'x'), false},
+      {"one past it", std::string(200001, 'x'), true},
+      {"two-byte characters", [&] {
+         std::string text;
+         for (int i = 0; i < 200001; ++i) text += kana;
+         return text;
+       }(), true},
+      {"120,000 two-byte characters", [&] {
+         std::string text;
+         for (int i = 0; i < 120000; ++i) text += kana;
+         return text;
+       }(), false},
+      {"after short lines", "a\n\nb\n" + std::string(200001, 'x') + "\n", true},
+      {"many lines at the limit",
+       std::string(200000, 'x') + "\n" + std::string(200000, 'y') + "\n" +
+           std::string(200000, 'z'),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowServices services;
+    services.readDroppedFile = Reading(Loaded(c.text));
+    WindowCore& core = Core(services);
+    view_.warnings.clear();
+    core.WMDropFiles(fs::path(u8"/受信/長い行.txt"));
+    EXPECT_TRUE(core.MemoText() == c.text);
+    const std::vector<std::string> warned{
+        "「長い行.txt」には 20 万文字を超える長い行があるため、この画面では表示や入力に"
+        "時間がかかります。このようなテキストは kotonami-cli（前後を残して修復するなら "
+        "kotonami-cli --repair）で速く処理できます。"};
+    EXPECT_EQ(view_.warnings, c.warned ? warned : std::vector<std::string>{});
+  }
+  // The last load was one edit: undo brings back the text before it.
+  core_->Execute(Command::Undo);
+  EXPECT_EQ(Bytes(), Hex(cases[4].text));
+}
+
 // A read that takes long leaves the window usable and says so: the title
 // names the file, the busy cursor shows, and the box, "OK", undo and redo
 // wait. "クリア" gives up on the load, and its late word changes nothing.
