@@ -79,7 +79,9 @@ void StandardError::Draw() {
 
 void StandardError::Clear() {
   if (drawn_ == 0) return;
-  Put("\r" + std::string(drawn_, ' ') + "\r");
+  std::string blank(drawn_ + 2, ' ');  // CR, spaces over the line, CR
+  blank.front() = blank.back() = '\r';
+  Put(blank);
   drawn_ = 0;
 }
 
