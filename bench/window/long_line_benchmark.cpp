@@ -20,23 +20,9 @@
 
 #include "Application.h"
 #include "Kotonami1.h"
+#include "PaintWatcher.h"
 
 namespace {
-
-class PaintWatcher : public QObject {
- public:
-  bool painted = false;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) painted = true;
-    return false;
-  }
-};
-
-void WaitForPaint(PaintWatcher& watcher) {
-  while (!watcher.painted) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 // One line of `bytes` bytes: "あ" to "ん" in Shift_JIS over and over, or
 // "word " over and over.

@@ -18,27 +18,12 @@
 #include "Application.h"
 #include "Texts.h"
 #include "Kotonami1.h"
+#include "PaintWatcher.h"
 
 namespace {
 
 constexpr std::size_t kTextSize = 32698;
 constexpr int kRuns = 25;
-
-// Notes when the widget it watches paints.
-class PaintWatcher : public QObject {
- public:
-  bool painted = false;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) painted = true;
-    return false;
-  }
-};
-
-void WaitForPaint(PaintWatcher& watcher) {
-  while (!watcher.painted) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 // Milliseconds from the click on "OK" to the box painted, once.
 double TimeOk(kotonami::TForm1& form, PaintWatcher& watcher, const std::string& text) {

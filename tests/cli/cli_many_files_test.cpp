@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "RunCli.h"
+#include "Sanitizers.h"
 #include "Texts.h"
 
 namespace kotonami::cli_test {
@@ -220,15 +221,6 @@ TEST_F(ManyFiles, ResultsDoNotDependOnJobs) {
     }
   }
 }
-
-// AddressSanitizer's own bookkeeping would swamp the measure below.
-#if defined(__SANITIZE_ADDRESS__)
-#define KOTONAMI_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KOTONAMI_UNDER_ASAN 1
-#endif
-#endif
 
 #if !defined(KOTONAMI_UNDER_ASAN)
 // Each worker costs what one file costs alone: its input plus less than

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "RunCli.h"
+#include "Sanitizers.h"
 
 namespace kotonami::cli_test {
 namespace {
@@ -229,13 +230,13 @@ TEST(CliRepair, LargeMailbox) {
       wrong += run.out.compare(i * unitRepaired.size(), unitRepaired.size(), unitRepaired) != 0;
     }
     EXPECT_EQ(wrong, 0u) << how;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(KOTONAMI_UNDER_ASAN)
     const long inputKib = static_cast<long>(units * unit.size() / 1024);
     EXPECT_LT(run.peakRssKib, inputKib + 16 * 1024) << how << ": input " << inputKib << " KiB";
 #endif
   };
   check(RunCli({"-r", file->path()}), "file");
-#if !defined(__SANITIZE_ADDRESS__)  // the other ways only for their memory
+#if !defined(KOTONAMI_UNDER_ASAN)  // the other ways only for their memory
   check(RunCli({"-r"}, mailbox()), "pipe");
   const Outcome explained = RunCli({"-r", "--explain", file->path()});
   check(explained, "file, --explain");
@@ -262,7 +263,7 @@ TEST(CliRepair, HostileShapesInBoundedMemory) {
       {"one charset name", "=?", "abcd", "?B?YQ==?="},
       {"small words", "", "=?utf-8?B?44GC?= ", ""},
   };
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KOTONAMI_UNDER_ASAN)
   const std::size_t size = 4u << 20;  // for the results only: the memory is AddressSanitizer's
 #else
   const std::size_t size = 64u << 20;
@@ -282,7 +283,7 @@ TEST(CliRepair, HostileShapesInBoundedMemory) {
       EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 200);
       EXPECT_TRUE(run.out == text) << "changed";
       EXPECT_LT(run.err.size(), 1000u) << run.err.substr(0, 200);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(KOTONAMI_UNDER_ASAN)
       const long inputKib = static_cast<long>(text.size() / 1024);
       EXPECT_LT(run.peakRssKib, inputKib + 16 * 1024) << (explain ? "explained" : "");
 #endif
@@ -306,7 +307,7 @@ TEST(CliRepair, LongStretchOfNoCharacterExplained) {
   EXPECT_EQ(wrong, 0u);
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err.substr(0, 400);
   EXPECT_NE(run.err.find("written as U+FFFD"), std::string::npos) << run.err.substr(0, 400);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(KOTONAMI_UNDER_ASAN)
   const long inputKib = static_cast<long>(size / 1024);
   EXPECT_LT(run.peakRssKib, inputKib + 16 * 1024) << "input " << inputKib << " KiB";
 #endif

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "RunCli.h"
+#include "Sanitizers.h"
 #include "Texts.h"
 
 namespace kotonami::cli_test {
@@ -196,16 +197,6 @@ TEST_F(CliTest, RestoresLargeInputWhole) {
     }
   }
 }
-
-// AddressSanitizer's own bookkeeping would swamp the measure below. GCC
-// says it is on with a macro, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define KOTONAMI_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KOTONAMI_UNDER_ASAN 1
-#endif
-#endif
 
 #if !defined(KOTONAMI_UNDER_ASAN)
 // The result is written as it is restored, and the working bytes of a long
