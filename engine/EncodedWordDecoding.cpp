@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "forms/TextBlocks.h"
+#include "kernels/TextBlocks.h"
 
 namespace kotonami {
 namespace {
@@ -114,7 +114,7 @@ Positions DecodeWord(const std::uint8_t* source, std::size_t len, std::size_t un
 // overwrites or which stays after the NUL.
 Positions CopyToNextEquals(const std::uint8_t* source, std::size_t len, Positions at,
                            std::uint8_t* work) {
-  if (forms::CopyToEquals<forms::BaselineBlocks>(source, len, at.read, work, at.write)) return at;
+  if (kernels::CopyToEquals<kernels::BaselineBlocks>(source, len, at.read, work, at.write)) return at;
   while (at.read < len && source[at.read] != '=') work[at.write++] = source[at.read++];
   return at;
 }

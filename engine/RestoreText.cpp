@@ -12,7 +12,7 @@
 #include "PairAlignment.h"
 #include "ShiftJisOutput.h"
 #include "StreamedRestore.h"
-#include "forms/Forms.h"
+#include "kernels/Kernels.h"
 
 namespace kotonami {
 namespace {
@@ -24,12 +24,12 @@ struct TextShape {
 
 // Both in one scan of the text: every prefix starts with "=?", so the scan
 // stops only at NUL and at an "=" followed by "?".
-TextShape ScanText(std::string_view text, const forms::Form& form) {
+TextShape ScanText(std::string_view text, const kernels::Kernel& kernel) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
   std::size_t at = 0;
   while (true) {
-    at = form.findPrefixOrNul(bytes, at, size);
+    at = kernel.findPrefixOrNul(bytes, at, size);
     while (at < size && bytes[at] != 0 &&
            !(bytes[at] == '=' && at + 1 < size && bytes[at + 1] == '?')) {
       ++at;
@@ -80,7 +80,7 @@ struct CollectedRun {
 // least `capacity` bytes that need not be cleared.
 template <typename JisFor>
 CollectedRun CollectRun(std::string_view text, bool HalfWidthExclusive, JisFor jisFor) {
-  const TextShape shape = ScanText(text, forms::Active());
+  const TextShape shape = ScanText(text, kernels::Active());
   const std::size_t L = shape.length;
   // Each stage writes at most L + 2 bytes (text, sentinel, closing byte, NUL).
   const std::size_t capacity = std::max(BufferSize, L + 2);
@@ -191,7 +191,7 @@ std::size_t RestoreTextStreamed(std::string_view text, bool HalfWidthExclusive,
 std::size_t RestoreTextStreamedWithin(std::string_view text, bool HalfWidthExclusive,
                                       const std::function<void(std::string_view)>& sink,
                                       std::size_t blockSize, StreamLimits limits) {
-  const TextShape shape = ScanText(text, forms::Active());
+  const TextShape shape = ScanText(text, kernels::Active());
   const std::size_t L = shape.length;
   const auto* SourceBuffer = reinterpret_cast<const std::uint8_t*>(text.data());
 

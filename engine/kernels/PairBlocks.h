@@ -1,6 +1,6 @@
 // Block loops of pair alignment and Shift_JIS output: the votes of sixteen
 // bytes at a time, and the pair conversion in the lanes of a vector.
-// Forms.cpp compiles one copy for each processor form.
+// Kernels.cpp compiles one copy for each processor kernel.
 #pragma once
 
 #include <array>
@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "JisText.h"
-#include "forms/Blocks.h"
+#include "kernels/Blocks.h"
 
-namespace kotonami::forms {
+namespace kotonami::kernels {
 
 // The vote of eight bytes that start at an odd position, by the mask of
 // those that are "$" or "%": +1 for each at an even place in the mask (an
@@ -109,4 +109,4 @@ template <typename B>
   return k;
 }
 
-}  // namespace kotonami::forms
+}  // namespace kotonami::kernels

@@ -5,8 +5,8 @@
 // loop goes on. A block is taken only while all its bytes lie before the
 // last byte of the scan, which is left to the closing step.
 //
-// Templates over a set of block functions (Blocks.h); Forms.cpp compiles
-// one copy for each processor form. Every helper is always inlined, so that
+// Templates over a set of block functions (Blocks.h); Kernels.cpp compiles
+// one copy for each processor kernel. Every helper is always inlined, so that
 // the copies compiled for newer processors never call code compiled for
 // the baseline.
 #pragma once
@@ -18,9 +18,9 @@
 #include <cstdint>
 
 #include "JisText.h"
-#include "forms/Blocks.h"
+#include "kernels/Blocks.h"
 
-namespace kotonami::forms {
+namespace kotonami::kernels {
 
 // The lead bytes of a block that begin a pair, when no pair reaches into the
 // block from before it: in a run of lead bytes, the first, third, fifth...
@@ -342,7 +342,7 @@ template <typename B>
 }
 #endif
 
-// Shift_JIS mode in a form without the pair loop: collects and counts
+// Shift_JIS mode in a kernel without the pair loop: collects and counts
 // nothing itself and stops at the first ESC, "^" or lead byte at or after r,
 // for the byte-at-a-time loop to take, or where the blocks end.
 template <typename B>
@@ -371,4 +371,4 @@ template <typename B>
   return SkipToLeadByte<B>(work, r, end);
 }
 
-}  // namespace kotonami::forms
+}  // namespace kotonami::kernels

@@ -1,7 +1,7 @@
 // Block loops over the input text: the first scan of RestoreText, the copy
 // between encoded words, and the look for a kanji escape sequence. Each is
-// a template over a set of block functions (Blocks.h); Forms.cpp compiles
-// one copy of the first and last for each processor form, and encoded-word
+// a template over a set of block functions (Blocks.h); Kernels.cpp compiles
+// one copy of the first and last for each processor kernel, and encoded-word
 // decoding takes the copy inline with the baseline's functions.
 #pragma once
 
@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "JisText.h"
-#include "forms/Blocks.h"
+#include "kernels/Blocks.h"
 
-namespace kotonami::forms {
+namespace kotonami::kernels {
 
 // From `at` on, the first NUL or "=" followed by "?" (every prefix begins
 // with "=?"), as far as whole blocks and the byte after them go; otherwise
@@ -81,4 +81,4 @@ template <typename B>
   return false;
 }
 
-}  // namespace kotonami::forms
+}  // namespace kotonami::kernels

@@ -20,7 +20,7 @@
 #include <tmmintrin.h>
 #endif
 
-namespace kotonami::forms {
+namespace kotonami::kernels {
 
 inline constexpr std::size_t kBlockSize = 16;
 using Mask = std::uint32_t;
@@ -33,7 +33,7 @@ using Mask = std::uint32_t;
 // Stores the bytes of a block whose bits are set in `keep`, in text order,
 // at `to`, and returns how many. The sixteen bytes from `to` on may all be
 // written: the caller leaves room, and what follows overwrites the rest.
-// This is the plain form: each byte is stored and kept by moving on.
+// This is the plain way: each byte is stored and kept by moving on.
 [[gnu::always_inline]] inline std::size_t StoreKeptBytes(std::uint8_t* to,
                                                          const std::uint8_t* bytes, Mask keep) {
   std::size_t kept = 0;
@@ -216,7 +216,7 @@ inline constexpr KeptPlaces kKeptPlaces = [] {
 
 // SSSE3 (with POPCNT) packs the kept bytes of a block with one byte shuffle.
 // It is newer than the x86-64 baseline, so its functions are compiled for
-// it one by one and used only where the processor has it (Forms.cpp).
+// it one by one and used only where the processor has it (Kernels.cpp).
 struct Ssse3 : Sse2 {
   // Each half of the block is packed by its own eight places (the high half's
   // shifted to index bytes 8-15; 0x80 stays a zero byte), and the high half is
@@ -238,11 +238,11 @@ struct Ssse3 : Sse2 {
 };
 #endif
 
-// The block functions that every processor form of this build can run.
+// The block functions that every processor kernel of this build can run.
 #if defined(__SSE2__)
 using BaselineBlocks = Sse2;
 #else
 using BaselineBlocks = Portable;
 #endif
 
-}  // namespace kotonami::forms
+}  // namespace kotonami::kernels
