@@ -71,7 +71,6 @@ DecodedText DecodeWhole(const std::uint8_t* SourceBuffer, std::size_t L, bool ha
 // What stages 1 to 3 leave: the run in JisBuffer (sentinel and collected
 // bytes, jis[0, size)) and where its first pair begins.
 struct CollectedRun {
-  std::size_t textLength;
   std::size_t size;
   std::size_t start;
 };
@@ -99,7 +98,7 @@ CollectedRun CollectRun(std::string_view text, bool HalfWidthExclusive, JisFor j
   PairVoteCounter votes;
   const std::size_t n = ExtractJisRun(decoded.bytes, decoded.D, decoded.textLength,
                                       HalfWidthExclusive, state, jis, votes);
-  return {L, n + 1, votes.StartOfPairs()};  // size: sentinel and collected bytes
+  return {n + 1, votes.StartOfPairs()};  // size: sentinel and collected bytes
 }
 
 // Stage 2's first run in the streamed restore, read as it is written:
@@ -165,10 +164,6 @@ class KeptTail final : public RunReader {
 }  // namespace
 
 std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
-  return RestoreTextMeasured(text, HalfWidthExclusive).result;
-}
-
-MeasuredRestore RestoreTextMeasured(std::string_view text, bool HalfWidthExclusive) {
   // JisBuffer is the string handed back: stage 4 converts its pairs in
   // place and moves them to the front, so OutputBuffer needs no memory of
   // its own and the result is never copied.
@@ -179,7 +174,7 @@ MeasuredRestore RestoreTextMeasured(std::string_view text, bool HalfWidthExclusi
   });
   auto* jis = reinterpret_cast<std::uint8_t*>(JisBuffer.data());
   JisBuffer.resize(ConvertPairs(jis, run.size, run.start, jis));
-  return {std::move(JisBuffer), run.textLength};
+  return JisBuffer;
 }
 
 std::size_t RestoreTextStreamed(std::string_view text, bool HalfWidthExclusive,

@@ -330,11 +330,8 @@ void CheckRestoreText(std::string_view text) {
     ASSERT_EQ(got.size(), want.size()) << halfWidthExclusive << " in " << Hex(text);
     ASSERT_TRUE(SameBytes(U8(got), U8(want), got.size()))
         << halfWidthExclusive << " in " << Hex(text);
-    // The variant that reports where the text ends gives the same result.
-    const MeasuredRestore measured = RestoreTextMeasured(text, halfWidthExclusive);
-    ASSERT_EQ(measured.result, got) << Hex(text);
-    ASSERT_EQ(measured.textLength, std::min(text.find('\0'), text.size())) << Hex(text);
-    // And so does the one that hands it over in blocks, at every size.
+    // The restore that hands the result over in blocks gives the same, at
+    // every size, and reports where the text ends.
     for (const StreamSizes sizes : kTinySizes) {
       CheckStreamed(text, halfWidthExclusive, got, sizes.block, sizes.limits);
     }
