@@ -1,99 +1,106 @@
 #include "kernels/Kernels.h"
 
+// Every header that the kernels' bodies include, first and outside any
+// target region (TargetRegion.h says why).
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
+#include "JisText.h"
 #include "kernels/Blocks.h"
+#include "kernels/TargetRegion.h"
+
+// Each kernel's body is the block loop templates compiled in a namespace of
+// its own, inside its target region; the kernel's entries are their
+// instantiations for the kernel's block functions.
+
+// The portable kernel: the baseline's code, whatever the processor.
+#define KOTONAMI_KERNEL portable
 #include "kernels/JisRunBlocks.h"
 #include "kernels/PairBlocks.h"
 #include "kernels/TextBlocks.h"
+#undef KOTONAMI_KERNEL
+
+#if defined(__SSE2__)
+// SSE2 is part of x86-64 itself: its kernel needs no region.
+#define KOTONAMI_KERNEL sse2
+#include "kernels/JisRunBlocks.h"
+#include "kernels/PairBlocks.h"
+#include "kernels/TextBlocks.h"
+#undef KOTONAMI_KERNEL
+
+KOTONAMI_TARGET_REGION("ssse3,popcnt")
+#define KOTONAMI_KERNEL ssse3
+#include "kernels/JisRunBlocks.h"
+#include "kernels/PairBlocks.h"
+#include "kernels/TextBlocks.h"
+#undef KOTONAMI_KERNEL
+KOTONAMI_END_TARGET_REGION
+
+// The AVX2 kernel is the SSSE3 kernel whose pair conversion takes 32-byte
+// vectors: the other loops gained nothing from the wider instructions.
+KOTONAMI_TARGET_REGION("avx2,ssse3,popcnt")
+#define KOTONAMI_KERNEL avx2
+#include "kernels/PairBlocks.h"
+#undef KOTONAMI_KERNEL
+KOTONAMI_END_TARGET_REGION
+#endif
 
 namespace kotonami::kernels {
 namespace {
 
-// One kernel's loops: the templates of the block loop headers instantiated
-// for a set of block functions. `PairsLoop` converts Shift_JIS pairs by
-// blocks where the kernel has a loop for it, and `CountLoop` counts their
-// votes without writing them; `VectorBytes` is the size of the vectors that
-// stage 4 converts pairs in. Each function is compiled for the instruction
-// sets of its kernel, with every helper inlined into it.
-#define KOTONAMI_KERNEL_LOOPS(Loops, B, Target, PairsLoop, CountLoop, VectorBytes)                 \
-  struct Loops {                                                                                   \
-    Target static std::size_t FindPrefixOrNul(const std::uint8_t* text, std::size_t at,            \
-                                              std::size_t size) {                                  \
-      return kernels::FindPrefixOrNul<B>(text, at, size);                                          \
-    }                                                                                              \
-    Target static bool HasKanjiEscape(const std::uint8_t* work, std::size_t end) {                 \
-      return kernels::HasKanjiEscape<B>(work, end);                                                \
-    }                                                                                              \
-    Target static std::size_t HalfWidthRun(const std::uint8_t* work, std::size_t r,                \
-                                           std::size_t end, std::uint8_t* jis, std::size_t& w,     \
-                                           Mode& mode) {                                           \
-      return kernels::HalfWidthRun<B>(work, r, end, jis, w, mode);                                 \
-    }                                                                                              \
-    Target static std::size_t PairsRun(const std::uint8_t* work, std::size_t r, std::size_t end,   \
-                                       std::uint8_t* jis, std::size_t& w) {                        \
-      return kernels::PairsLoop<B>(work, r, end, jis, w);                                          \
-    }                                                                                              \
-    Target static std::size_t PairVotesRun(const std::uint8_t* work, std::size_t r,                \
-                                           std::size_t end, long& vote) {                          \
-      return kernels::CountLoop<B>(work, r, end, vote);                                            \
-    }                                                                                              \
-    Target static std::size_t VoteBlocks(const std::uint8_t* jis, std::size_t from,                \
-                                         std::size_t to, long& vote) {                             \
-      return kernels::VoteBlocks<B>(jis, from, to, vote);                                          \
-    }                                                                                              \
-    Target static std::size_t ConvertPairVectors(const std::uint8_t* at, std::size_t pairs,        \
-                                                 std::uint8_t* to) {                               \
-      return kernels::ConvertPairsByVectors<VectorBytes>(at, pairs, to);                           \
-    }                                                                                              \
-  }
-
-template <typename Loops>
-constexpr Kernel MakeKernel(std::string_view name, bool (*runsHere)()) {
-  return {name,
-          runsHere,
-          Loops::FindPrefixOrNul,
-          Loops::HasKanjiEscape,
-          Loops::HalfWidthRun,
-          Loops::PairsRun,
-          Loops::PairVotesRun,
-          Loops::VoteBlocks,
-          Loops::ConvertPairVectors};
-}
-
-#define KOTONAMI_BASELINE
-
-KOTONAMI_KERNEL_LOOPS(PortableLoops, Portable, KOTONAMI_BASELINE, SkipToLeadByte, SkipToLeadByte,
-                    16);
+// `PairsRun` and `PairVotesRun` are SkipToLeadByte where the kernel has no
+// loop that converts Shift_JIS pairs by blocks; `ConvertPairVectors` takes
+// vectors of 16 or 32 bytes.
 bool Always() { return true; }
-constexpr Kernel kPortable = MakeKernel<PortableLoops>("portable", Always);
+constexpr Kernel kPortable = {"portable",
+                              Always,
+                              portable::FindPrefixOrNul<Portable>,
+                              portable::HasKanjiEscape<Portable>,
+                              portable::HalfWidthRun<Portable>,
+                              portable::SkipToLeadByte<Portable>,
+                              portable::SkipToLeadByte<Portable>,
+                              portable::VoteBlocks<Portable>,
+                              portable::ConvertPairsByVectors<16>};
 
 #if defined(__SSE2__)
-// SSE2 is part of x86-64 itself. The newer kernels are looked up in the
-// processor with the compiler's own query, which works wherever GCC and
-// clang do (Linux, and Windows with mingw-w64).
-#define KOTONAMI_SSSE3 [[gnu::target("ssse3,popcnt")]]
-#define KOTONAMI_AVX2 [[gnu::target("avx2,ssse3,popcnt")]]
-
-KOTONAMI_KERNEL_LOOPS(Sse2Loops, Sse2, KOTONAMI_BASELINE, CollectPairs, CountPairVotes, 16);
-KOTONAMI_KERNEL_LOOPS(Ssse3Loops, Ssse3, KOTONAMI_SSSE3, CollectPairs, CountPairVotes, 16);
-
-// The AVX2 kernel is the SSSE3 kernel whose pair conversion takes 32-byte
-// vectors: the other loops gained nothing from the wider instructions.
-struct Avx2Loops : Ssse3Loops {
-  KOTONAMI_AVX2 static std::size_t ConvertPairVectors(const std::uint8_t* at, std::size_t pairs,
-                                                      std::uint8_t* to) {
-    return kernels::ConvertPairsByVectors<32>(at, pairs, to);
-  }
-};
-
+// The newer kernels are looked up in the processor with the compiler's own
+// query, which works wherever GCC and clang do (Linux, and Windows with
+// mingw-w64).
 bool HasSsse3() { return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"); }
 bool HasAvx2() { return HasSsse3() && __builtin_cpu_supports("avx2"); }
 
-constexpr Kernel kSse2 = MakeKernel<Sse2Loops>("sse2", Always);
-constexpr Kernel kSsse3 = MakeKernel<Ssse3Loops>("ssse3", HasSsse3);
-constexpr Kernel kAvx2 = MakeKernel<Avx2Loops>("avx2", HasAvx2);
+constexpr Kernel kSse2 = {"sse2",
+                          Always,
+                          sse2::FindPrefixOrNul<Sse2>,
+                          sse2::HasKanjiEscape<Sse2>,
+                          sse2::HalfWidthRun<Sse2>,
+                          sse2::CollectPairs<Sse2>,
+                          sse2::CountPairVotes<Sse2>,
+                          sse2::VoteBlocks<Sse2>,
+                          sse2::ConvertPairsByVectors<16>};
+constexpr Kernel kSsse3 = {"ssse3",
+                           HasSsse3,
+                           ssse3::FindPrefixOrNul<Ssse3>,
+                           ssse3::HasKanjiEscape<Ssse3>,
+                           ssse3::HalfWidthRun<Ssse3>,
+                           ssse3::CollectPairs<Ssse3>,
+                           ssse3::CountPairVotes<Ssse3>,
+                           ssse3::VoteBlocks<Ssse3>,
+                           ssse3::ConvertPairsByVectors<16>};
+constexpr Kernel kAvx2 = {"avx2",
+                          HasAvx2,
+                          ssse3::FindPrefixOrNul<Ssse3>,
+                          ssse3::HasKanjiEscape<Ssse3>,
+                          ssse3::HalfWidthRun<Ssse3>,
+                          ssse3::CollectPairs<Ssse3>,
+                          ssse3::CountPairVotes<Ssse3>,
+                          ssse3::VoteBlocks<Ssse3>,
+                          avx2::ConvertPairsByVectors<32>};
 
 constexpr const Kernel* kAllKernels[] = {&kAvx2, &kSsse3, &kSse2, &kPortable};
 #else
