@@ -57,15 +57,16 @@ namespace {
 // loop that converts Shift_JIS pairs by blocks; `ConvertPairVectors` takes
 // vectors of 16 or 32 bytes.
 bool Always() { return true; }
-constexpr Kernel kPortable = {"portable",
-                              Always,
-                              portable::FindPrefixOrNul<Portable>,
-                              portable::HasKanjiEscape<Portable>,
-                              portable::HalfWidthRun<Portable>,
-                              portable::SkipToLeadByte<Portable>,
-                              portable::SkipToLeadByte<Portable>,
-                              portable::VoteBlocks<Portable>,
-                              portable::ConvertPairsByVectors<16>};
+constexpr Kernel kPortable = {.name = "portable",
+                              .runsHere = Always,
+                              .findPrefixOrNul = portable::FindPrefixOrNul<Portable>,
+                              .findDamageSign = portable::FindDamageSign<Portable>,
+                              .hasKanjiEscape = portable::HasKanjiEscape<Portable>,
+                              .halfWidthRun = portable::HalfWidthRun<Portable>,
+                              .pairsRun = portable::SkipToLeadByte<Portable>,
+                              .pairVotesRun = portable::SkipToLeadByte<Portable>,
+                              .voteBlocks = portable::VoteBlocks<Portable>,
+                              .convertPairVectors = portable::ConvertPairsByVectors<16>};
 
 #if defined(__SSE2__)
 // The newer kernels are looked up in the processor with the compiler's own
@@ -74,33 +75,36 @@ constexpr Kernel kPortable = {"portable",
 bool HasSsse3() { return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"); }
 bool HasAvx2() { return HasSsse3() && __builtin_cpu_supports("avx2"); }
 
-constexpr Kernel kSse2 = {"sse2",
-                          Always,
-                          sse2::FindPrefixOrNul<Sse2>,
-                          sse2::HasKanjiEscape<Sse2>,
-                          sse2::HalfWidthRun<Sse2>,
-                          sse2::CollectPairs<Sse2>,
-                          sse2::CountPairVotes<Sse2>,
-                          sse2::VoteBlocks<Sse2>,
-                          sse2::ConvertPairsByVectors<16>};
-constexpr Kernel kSsse3 = {"ssse3",
-                           HasSsse3,
-                           ssse3::FindPrefixOrNul<Ssse3>,
-                           ssse3::HasKanjiEscape<Ssse3>,
-                           ssse3::HalfWidthRun<Ssse3>,
-                           ssse3::CollectPairs<Ssse3>,
-                           ssse3::CountPairVotes<Ssse3>,
-                           ssse3::VoteBlocks<Ssse3>,
-                           ssse3::ConvertPairsByVectors<16>};
-constexpr Kernel kAvx2 = {"avx2",
-                          HasAvx2,
-                          ssse3::FindPrefixOrNul<Ssse3>,
-                          ssse3::HasKanjiEscape<Ssse3>,
-                          ssse3::HalfWidthRun<Ssse3>,
-                          ssse3::CollectPairs<Ssse3>,
-                          ssse3::CountPairVotes<Ssse3>,
-                          ssse3::VoteBlocks<Ssse3>,
-                          avx2::ConvertPairsByVectors<32>};
+constexpr Kernel kSse2 = {.name = "sse2",
+                          .runsHere = Always,
+                          .findPrefixOrNul = sse2::FindPrefixOrNul<Sse2>,
+                          .findDamageSign = sse2::FindDamageSign<Sse2>,
+                          .hasKanjiEscape = sse2::HasKanjiEscape<Sse2>,
+                          .halfWidthRun = sse2::HalfWidthRun<Sse2>,
+                          .pairsRun = sse2::CollectPairs<Sse2>,
+                          .pairVotesRun = sse2::CountPairVotes<Sse2>,
+                          .voteBlocks = sse2::VoteBlocks<Sse2>,
+                          .convertPairVectors = sse2::ConvertPairsByVectors<16>};
+constexpr Kernel kSsse3 = {.name = "ssse3",
+                           .runsHere = HasSsse3,
+                           .findPrefixOrNul = ssse3::FindPrefixOrNul<Ssse3>,
+                           .findDamageSign = ssse3::FindDamageSign<Ssse3>,
+                           .hasKanjiEscape = ssse3::HasKanjiEscape<Ssse3>,
+                           .halfWidthRun = ssse3::HalfWidthRun<Ssse3>,
+                           .pairsRun = ssse3::CollectPairs<Ssse3>,
+                           .pairVotesRun = ssse3::CountPairVotes<Ssse3>,
+                           .voteBlocks = ssse3::VoteBlocks<Ssse3>,
+                           .convertPairVectors = ssse3::ConvertPairsByVectors<16>};
+constexpr Kernel kAvx2 = {.name = "avx2",
+                          .runsHere = HasAvx2,
+                          .findPrefixOrNul = ssse3::FindPrefixOrNul<Ssse3>,
+                          .findDamageSign = ssse3::FindDamageSign<Ssse3>,
+                          .hasKanjiEscape = ssse3::HasKanjiEscape<Ssse3>,
+                          .halfWidthRun = ssse3::HalfWidthRun<Ssse3>,
+                          .pairsRun = ssse3::CollectPairs<Ssse3>,
+                          .pairVotesRun = ssse3::CountPairVotes<Ssse3>,
+                          .voteBlocks = ssse3::VoteBlocks<Ssse3>,
+                          .convertPairVectors = avx2::ConvertPairsByVectors<32>};
 
 constexpr const Kernel* kAllKernels[] = {&kAvx2, &kSsse3, &kSse2, &kPortable};
 #else

@@ -32,6 +32,11 @@ struct Kernel {
   // to go on.
   std::size_t (*findPrefixOrNul)(const std::uint8_t* text, std::size_t at, std::size_t size);
 
+  // The repair's scan of clean text: the position of the first ESC, "=?",
+  // "^[", "$B" or "$@" from `at` on, where an encoded word or a JIS run may
+  // begin; or where its blocks end, for a plain loop to go on.
+  std::size_t (*findDamageSign)(const std::uint8_t* text, std::size_t at, std::size_t size);
+
   // JIS byte extraction: whether a kanji escape sequence stands anywhere in
   // work[0, end).
   bool (*hasKanjiEscape)(const std::uint8_t* work, std::size_t end);

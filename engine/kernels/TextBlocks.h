@@ -1,5 +1,6 @@
-// Block loops over the input text: the first scan of RestoreText and the
-// look for a kanji escape sequence, templates over a set of block functions
+// Block loops over the input text: the first scan of RestoreText, the
+// repair's look for signs of damage and the look for a kanji escape
+// sequence, templates over a set of block functions
 // (Blocks.h).
 //
 // A kernel's body: Kernels.cpp includes it once for each kernel, inside the
@@ -26,6 +27,25 @@ inline std::size_t FindPrefixOrNul(const std::uint8_t* bytes, std::size_t at, st
     const typename B::Block next = B::Load(bytes + at + 1);
     const Mask found = (B::Equal(block, '=') & B::Equal(next, '?')) | B::Equal(block, 0);
     if (found) return at + FirstByte(found);
+  }
+  return at;
+}
+
+// The repair's look for where damage may begin: from `at` on, the first
+// ESC, "=?", "^[", "$B" or "$@", as far as whole blocks and the byte after
+// them go; otherwise where the blocks end.
+template <typename B>
+inline std::size_t FindDamageSign(const std::uint8_t* text, std::size_t at, std::size_t size) {
+  // Byte i of the second load follows byte i of the first: the second byte
+  // of each sign.
+  for (; at + kBlockSize < size; at += kBlockSize) {
+    FetchAhead(text + at);
+    const typename B::Block first = B::Load(text + at);
+    const typename B::Block second = B::Load(text + at + 1);
+    const Mask signs = B::Equal(first, kEsc) | (B::Equal(first, '=') & B::Equal(second, '?')) |
+                       (B::Equal(first, kCaret) & B::Equal(second, kBracket)) |
+                       (B::Equal(first, '$') & (B::Equal(second, 'B') | B::Equal(second, '@')));
+    if (signs) return at + FirstByte(signs);
   }
   return at;
 }
