@@ -64,16 +64,21 @@ mb_per_s() { awk -v bytes="$1" -v s="$2" 'BEGIN { printf "%.1f", bytes / 1048576
 
 # Each kind, the filter's option for it (-x or none for the restore, -r for
 # the repair, which writes UTF-8), and the nkf command that repairs the same
-# damage ("-" when nkf has none).
+# damage ("-" when nkf has none). nkf has no reading of the caret form: its
+# JIS reading of the same text is the nearest peer. The repair's peer is
+# nkf's MIME decoding to UTF-8 on every kind, each dense with one damage.
 kinds=(
   "encoded-words   -x  nkf -m -s"
   "esc-lost-jis    -x  nkf -B0 -s"
-  "caret-jis       -x  -"
+  "caret-jis       -x  nkf -B0 -s"
   "split-shift-jis --  nkf -S -s"
   "random          -x  -"
   "random          --  -"
   "mailbox         -r  nkf -w -m"
   "encoded-words   -r  nkf -w -m"
+  "esc-lost-jis    -r  nkf -w -m"
+  "caret-jis       -r  nkf -w -m"
+  "split-shift-jis -r  nkf -w -m"
 )
 
 echo

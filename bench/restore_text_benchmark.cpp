@@ -18,7 +18,7 @@
 
 #include "Texts.h"
 #include "RestoreText.h"
-#include "forms/Forms.h"
+#include "kernels/Kernels.h"
 
 namespace {
 
@@ -89,18 +89,18 @@ void RegisterAll() {
   }
 }
 
-// --form=NAME runs the engine in that processor form instead of the best
+// --kernel=NAME runs the engine in that processor kernel instead of the best
 // one this machine has ("portable", "sse2", "ssse3", "avx2").
-bool UseFormOfCommandLine(int& argc, char** argv) {
+bool UseKernelOfCommandLine(int& argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (!arg.starts_with("--form=")) continue;
-    const kotonami::forms::Form* form = kotonami::forms::Named(arg.substr(7));
-    if (form == nullptr || !form->runsHere()) {
-      std::fprintf(stderr, "no form %s on this machine\n", argv[i] + 7);
+    if (!arg.starts_with("--kernel=")) continue;
+    const kotonami::kernels::Kernel* kernel = kotonami::kernels::Named(arg.substr(9));
+    if (kernel == nullptr || !kernel->runsHere()) {
+      std::fprintf(stderr, "no kernel %s on this machine\n", argv[i] + 9);
       return false;
     }
-    kotonami::forms::Force(*form);
+    kotonami::kernels::Force(*kernel);
     std::copy(argv + i + 1, argv + argc, argv + i);
     --argc;
     --i;
@@ -111,10 +111,10 @@ bool UseFormOfCommandLine(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!UseFormOfCommandLine(argc, argv)) return 2;
+  if (!UseKernelOfCommandLine(argc, argv)) return 2;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  benchmark::AddCustomContext("form", std::string(kotonami::forms::Active().name));
+  benchmark::AddCustomContext("kernel", std::string(kotonami::kernels::Active().name));
   RegisterAll();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "forms/TextBlocks.h"
+#include "kernels/Blocks.h"
 
 namespace kotonami {
 namespace {
@@ -107,6 +107,35 @@ Positions DecodeWord(const std::uint8_t* source, std::size_t len, std::size_t un
   return {r, o};
 }
 
+// Copies whole blocks of source[read, len) to work[write] on while they
+// hold no "=", moving both positions on, and returns whether it stopped at
+// an "=" (else the blocks ended). The block that holds the "=" is stored
+// whole, with no branch on how many of its bytes are copied: the stretches
+// between words are short and of every length. The bytes stored past the
+// copy lie before len (the write position never passes the read position);
+// what comes next overwrites them, or they stay as scratch after the
+// decoded text's NUL. No kernel's: a call through the active kernel for
+// each stretch cost some 6 % more instructions, so the baseline's block
+// functions do it inline.
+bool CopyBlocksToEquals(const std::uint8_t* source, std::size_t len, std::size_t& read,
+                        std::uint8_t* work, std::size_t& write) {
+  using B = kernels::BaselineBlocks;
+  while (read + kernels::kBlockSize <= len) {
+    const B::Block block = B::Load(source + read);
+    const kernels::Mask equals = B::Equal(block, '=');
+    B::Store(work + write, block);
+    if (equals != 0) {
+      const std::size_t count = kernels::FirstByte(equals);
+      read += count;
+      write += count;
+      return true;
+    }
+    read += kernels::kBlockSize;  // all sixteen bytes are text to copy
+    write += kernels::kBlockSize;
+  }
+  return false;
+}
+
 // Copies the bytes before the next "=" (or the end of the text) and returns
 // the positions at it. Every prefix starts with "=", so no word begins
 // among the bytes copied. The block loop copies what it can a block at a
@@ -114,7 +143,7 @@ Positions DecodeWord(const std::uint8_t* source, std::size_t len, std::size_t un
 // overwrites or which stays after the NUL.
 Positions CopyToNextEquals(const std::uint8_t* source, std::size_t len, Positions at,
                            std::uint8_t* work) {
-  if (forms::CopyToEquals<forms::BaselineBlocks>(source, len, at.read, work, at.write)) return at;
+  if (CopyBlocksToEquals(source, len, at.read, work, at.write)) return at;
   while (at.read < len && source[at.read] != '=') work[at.write++] = source[at.read++];
   return at;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "JisText.h"
-#include "forms/Forms.h"
+#include "kernels/Kernels.h"
 
 namespace kotonami {
 namespace {
@@ -72,8 +72,8 @@ struct PassEnd {
 // begin lies in the window, and a lead byte whose trail byte may lie past
 // the window waits: the pass stops there, and goes on in the next window.
 //
-// Each turn of the loop first lets the form's block loop take what it can
-// a block at a time (forms/Forms.h), then applies the rules to the byte
+// Each turn of the loop first lets the kernel's block loop take what it can
+// a block at a time (kernels/Kernels.h), then applies the rules to the byte
 // where it stopped: an escape sequence, a skipped byte, a 7-bit byte, or a
 // lead byte with its trail byte.
 //
@@ -82,7 +82,7 @@ struct PassEnd {
 PassEnd RunPass(const std::uint8_t* work, std::size_t end, bool last, bool HalfWidthExclusive,
                 Mode& mode, std::uint8_t* jis, std::size_t write, RunReader& reader,
                 long* votes = nullptr) {
-  const forms::Form& form = forms::Active();
+  const kernels::Kernel& kernel = kernels::Active();
   const std::size_t ahead = last ? 1 : kLongestEscape - 1;  // bytes after r that it needs
   std::size_t r = 0;
   std::size_t w = write;
@@ -105,9 +105,9 @@ PassEnd RunPass(const std::uint8_t* work, std::size_t end, bool last, bool HalfW
     // The block loops return now and then, so that the reader sees the
     // bytes while they are still in cache.
     const std::size_t chunkEnd = std::min(end, r + kReadChunk);
-    r = HalfWidthExclusive ? form.halfWidthRun(work, r, chunkEnd, jis, w, mode)
-        : votes            ? form.pairVotesRun(work, r, chunkEnd, *votes)
-                           : form.pairsRun(work, r, chunkEnd, jis, w);
+    r = HalfWidthExclusive ? kernel.halfWidthRun(work, r, chunkEnd, jis, w, mode)
+        : votes            ? kernel.pairVotesRun(work, r, chunkEnd, *votes)
+                           : kernel.pairsRun(work, r, chunkEnd, jis, w);
     if (r + ahead >= end) break;
     if (const JisEscape* escape = MatchEscape(work, r, end)) {
       mode = escape->mode;
@@ -238,7 +238,7 @@ std::size_t ExtractJisRun(TextWindows& text, bool HalfWidthExclusive, Extraction
     // nothing: it need not run, and the next pass reads the text in its
     // stead. (Known ahead only for a text in one window.)
     const bool collectsNothing = HalfWidthExclusive && state.mode == Mode::Roman && window.last &&
-                                 !forms::Active().hasKanjiEscape(window.bytes, window.size);
+                                 !kernels::Active().hasKanjiEscape(window.bytes, window.size);
     end = collectsNothing
               ? PassEnd{0, 1, 0}
               : RunPassOverWindows(text, window, HalfWidthExclusive, state.mode, jis, reader);

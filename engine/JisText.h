@@ -141,8 +141,7 @@ static_assert(kEscRows.end > kEscRows.begin && kCaretRows.end > kCaretRows.begin
               "every row begins with ESC or \"^\", and the rows of a form stand together");
 
 // The first of `rows` that matches at `at`, all its bytes known to be there.
-[[gnu::always_inline]] constexpr const JisEscape* FirstMatchingRow(const std::uint8_t* at,
-                                                                   EscapeRows rows) {
+constexpr const JisEscape* FirstMatchingRow(const std::uint8_t* at, EscapeRows rows) {
   for (std::size_t i = rows.begin; i < rows.end; ++i) {
     bool same = true;
     for (std::size_t k = 1; k < rows.length; ++k) same &= at[k] == JisEscapes[i].bytes[k];
@@ -154,10 +153,8 @@ static_assert(kEscRows.end > kEscRows.begin && kCaretRows.end > kCaretRows.begin
 // The row of JisEscapes that matches at work[at], all of whose bytes lie
 // before end; nullptr when none does. Only the rows of the form at hand are
 // compared, and most ESC and "^" bytes of a text that is not JIS fail on
-// the byte after them. Always inlined: the block loops compiled for newer
-// processors would otherwise call it.
-[[gnu::always_inline]] constexpr const JisEscape* MatchEscape(const std::uint8_t* work,
-                                                              std::size_t at, std::size_t end) {
+// the byte after them.
+constexpr const JisEscape* MatchEscape(const std::uint8_t* work, std::size_t at, std::size_t end) {
   if (work[at] == kEsc) {
     if (end - at < kEscRows.length) return nullptr;
     const std::uint8_t set = work[at + 1];
@@ -174,7 +171,7 @@ static_assert(kEscRows.end > kEscRows.begin && kCaretRows.end > kCaretRows.begin
 // MatchEscape where all four bytes from `at` may be read, without a branch
 // on which row matched. Returns the sequence's length and sets `mode` to the
 // mode it selects, or returns 0 and leaves `mode` as it is.
-[[gnu::always_inline]] constexpr std::size_t TakeEscape(const std::uint8_t* at, Mode& mode) {
+constexpr std::size_t TakeEscape(const std::uint8_t* at, Mode& mode) {
   const bool caretForm = at[0] == kCaret;
   const std::uint8_t set = at[1 + caretForm];
   const std::uint8_t final = at[2 + caretForm];

@@ -1,13 +1,13 @@
 #include "PairAlignment.h"
 
-#include "forms/Forms.h"
+#include "kernels/Kernels.h"
 
 namespace kotonami {
 
 long PairVotes(const std::uint8_t* jis, std::size_t from, std::size_t to) {
   // Cell bytes that happen to be "$" or "%" vote too; the sentinel does not.
   long vote = 0;
-  for (std::size_t k = forms::Active().voteBlocks(jis, from, to, vote); k < to; ++k) {
+  for (std::size_t k = kernels::Active().voteBlocks(jis, from, to, vote); k < to; ++k) {
     if (IsKanaRow(jis[k])) vote += (k & 1) ? 1 : -1;
   }
   return vote;

@@ -12,7 +12,7 @@
 #include "PairAlignment.h"
 #include "ShiftJisOutput.h"
 #include "StreamedRestore.h"
-#include "forms/Forms.h"
+#include "kernels/Kernels.h"
 
 namespace kotonami {
 namespace {
@@ -24,12 +24,12 @@ struct TextShape {
 
 // Both in one scan of the text: every prefix starts with "=?", so the scan
 // stops only at NUL and at an "=" followed by "?".
-TextShape ScanText(std::string_view text, const forms::Form& form) {
+TextShape ScanText(std::string_view text, const kernels::Kernel& kernel) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
   std::size_t at = 0;
   while (true) {
-    at = form.findPrefixOrNul(bytes, at, size);
+    at = kernel.findPrefixOrNul(bytes, at, size);
     while (at < size && bytes[at] != 0 &&
            !(bytes[at] == '=' && at + 1 < size && bytes[at + 1] == '?')) {
       ++at;
@@ -71,7 +71,6 @@ DecodedText DecodeWhole(const std::uint8_t* SourceBuffer, std::size_t L, bool ha
 // What stages 1 to 3 leave: the run in JisBuffer (sentinel and collected
 // bytes, jis[0, size)) and where its first pair begins.
 struct CollectedRun {
-  std::size_t textLength;
   std::size_t size;
   std::size_t start;
 };
@@ -80,7 +79,7 @@ struct CollectedRun {
 // least `capacity` bytes that need not be cleared.
 template <typename JisFor>
 CollectedRun CollectRun(std::string_view text, bool HalfWidthExclusive, JisFor jisFor) {
-  const TextShape shape = ScanText(text, forms::Active());
+  const TextShape shape = ScanText(text, kernels::Active());
   const std::size_t L = shape.length;
   // Each stage writes at most L + 2 bytes (text, sentinel, closing byte, NUL).
   const std::size_t capacity = std::max(BufferSize, L + 2);
@@ -99,7 +98,7 @@ CollectedRun CollectRun(std::string_view text, bool HalfWidthExclusive, JisFor j
   PairVoteCounter votes;
   const std::size_t n = ExtractJisRun(decoded.bytes, decoded.D, decoded.textLength,
                                       HalfWidthExclusive, state, jis, votes);
-  return {L, n + 1, votes.StartOfPairs()};  // size: sentinel and collected bytes
+  return {n + 1, votes.StartOfPairs()};  // size: sentinel and collected bytes
 }
 
 // Stage 2's first run in the streamed restore, read as it is written:
@@ -165,10 +164,6 @@ class KeptTail final : public RunReader {
 }  // namespace
 
 std::string RestoreText(std::string_view text, bool HalfWidthExclusive) {
-  return RestoreTextMeasured(text, HalfWidthExclusive).result;
-}
-
-MeasuredRestore RestoreTextMeasured(std::string_view text, bool HalfWidthExclusive) {
   // JisBuffer is the string handed back: stage 4 converts its pairs in
   // place and moves them to the front, so OutputBuffer needs no memory of
   // its own and the result is never copied.
@@ -179,7 +174,7 @@ MeasuredRestore RestoreTextMeasured(std::string_view text, bool HalfWidthExclusi
   });
   auto* jis = reinterpret_cast<std::uint8_t*>(JisBuffer.data());
   JisBuffer.resize(ConvertPairs(jis, run.size, run.start, jis));
-  return {std::move(JisBuffer), run.textLength};
+  return JisBuffer;
 }
 
 std::size_t RestoreTextStreamed(std::string_view text, bool HalfWidthExclusive,
@@ -191,7 +186,7 @@ std::size_t RestoreTextStreamed(std::string_view text, bool HalfWidthExclusive,
 std::size_t RestoreTextStreamedWithin(std::string_view text, bool HalfWidthExclusive,
                                       const std::function<void(std::string_view)>& sink,
                                       std::size_t blockSize, StreamLimits limits) {
-  const TextShape shape = ScanText(text, forms::Active());
+  const TextShape shape = ScanText(text, kernels::Active());
   const std::size_t L = shape.length;
   const auto* SourceBuffer = reinterpret_cast<const std::uint8_t*>(text.data());
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "forms/Forms.h"
+#include "kernels/Kernels.h"
 
 namespace kotonami {
 namespace {
@@ -74,7 +74,7 @@ std::size_t ConvertPairs(std::uint8_t* jis, std::size_t size, std::size_t start,
                          std::uint8_t* to) {
   const std::size_t pairs = size > start ? (size - start) / 2 : 0;
   const std::uint8_t* at = jis + start;
-  std::size_t i = forms::Active().convertPairVectors(at, pairs, to);
+  std::size_t i = kernels::Active().convertPairVectors(at, pairs, to);
   at += 2 * i;
   to += 2 * i;
   for (; i < pairs; ++i, at += 2, to += 2) {

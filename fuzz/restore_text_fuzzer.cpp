@@ -1,6 +1,6 @@
 // Feeds any bytes to RestoreText, in both modes, checks what holds of every
 // result, and compares it with the plain byte-at-a-time reference engine in
-// every processor form this machine runs, and with the result handed over in
+// every processor kernel this machine runs, and with the result handed over in
 // blocks, its run held whole or written over itself a stretch at a time.
 // In Shift_JIS mode, the votes counted without writing the run are checked
 // against the reference's too. The first byte chooses the mode (its low
@@ -15,10 +15,10 @@
 
 #include "Bytes.h"
 #include "JisByteExtraction.h"
-#include "ForcedForm.h"
+#include "ForcedKernel.h"
 #include "RestoreText.h"
 #include "StreamedRestore.h"
-#include "forms/Forms.h"
+#include "kernels/Kernels.h"
 #include "reference/ReferenceEngine.h"
 
 namespace {
@@ -92,16 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (textLength != length) Fail("streamed text length differs", text, halfWidthExclusive);
   }
   const ReferenceVotes votes = halfWidthExclusive ? ReferenceVotes{} : VotesOfShiftJisRun(text);
-  for (const kotonami::forms::Form* form : kotonami::forms::Available()) {
-    const kotonami::testing::ForcedForm use(*form);
+  for (const kotonami::kernels::Kernel* kernel : kotonami::kernels::Available()) {
+    const kotonami::testing::ForcedKernel use(*kernel);
     if (kotonami::RestoreText(text, halfWidthExclusive) != result) {
-      Fail((std::string("the form ") + std::string(form->name) + " differs").c_str(), text,
+      Fail((std::string("the kernel ") + std::string(kernel->name) + " differs").c_str(), text,
            halfWidthExclusive);
     }
     if (!halfWidthExclusive &&
         kotonami::ShiftJisRunVotes(votes.work.data(), votes.decoded, votes.textLength) !=
             votes.vote) {
-      Fail((std::string("votes without the run differ in the form ") + std::string(form->name))
+      Fail((std::string("votes without the run differ in the kernel ") + std::string(kernel->name))
                .c_str(),
            text, halfWidthExclusive);
     }

@@ -26,15 +26,6 @@ inline constexpr std::size_t BufferSize = 32700;
 // A NUL byte in `text` ends the text there. The result never holds a NUL.
 std::string RestoreText(std::string_view text, bool HalfWidthExclusive);
 
-// RestoreText's result, and the length of the text it read: up to the first
-// NUL of `text`, or all of it. A caller that reports a NUL needs no scan of
-// its own.
-struct MeasuredRestore {
-  std::string result;
-  std::size_t textLength;
-};
-MeasuredRestore RestoreTextMeasured(std::string_view text, bool HalfWidthExclusive);
-
 // The block size of RestoreTextStreamed: small enough to stay in cache.
 inline constexpr std::size_t kStreamBlockSize = 32 * 1024;
 
@@ -42,7 +33,8 @@ inline constexpr std::size_t kStreamBlockSize = 32 * 1024;
 // the size of the result is held: each block is `blockSize` bytes rounded
 // down to whole pairs (at least one), the last one shorter. The blocks
 // joined are RestoreText's result, byte for byte; an empty result gives no
-// block. Returns the length of the text read, as RestoreTextMeasured does.
+// block. Returns the length of the text read: up to the first NUL of `text`,
+// or all of it, so that a caller that reports a NUL needs no scan of its own.
 // However long the text, it holds some 10 MB of working bytes at most: a
 // longer text runs through the stages a second time instead.
 std::size_t RestoreTextStreamed(std::string_view text, bool HalfWidthExclusive,

@@ -1,9 +1,9 @@
 // The block functions the block loops skip and copy with, in every set,
 // against a plain loop over the sixteen bytes: the portable set runs on
 // every machine, so it is checked here even where SSE2 serves the engine.
-#include "forms/Blocks.h"
+#include "kernels/Blocks.h"
 
-#include "forms/Forms.h"
+#include "kernels/Kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-namespace kotonami::forms {
+namespace kotonami::kernels {
 namespace {
 
 using Bytes = std::array<std::uint8_t, kBlockSize>;
@@ -115,7 +115,7 @@ TEST(Blocks, StoreKeptKeepsTheMarkedBytesInOrder) {
   if (Named("ssse3")->runsHere()) {
     ExpectStoresKeptBytes<Ssse3>();
   } else {
-    GTEST_LOG_(INFO) << "no SSSE3 here: the shuffled form is not checked";
+    GTEST_LOG_(INFO) << "no SSSE3 here: the byte shuffle is not checked";
   }
 #endif
 }
@@ -127,4 +127,4 @@ TEST(Blocks, FirstByteIsTheLowestSetBit) {
 }
 
 }  // namespace
-}  // namespace kotonami::forms
+}  // namespace kotonami::kernels

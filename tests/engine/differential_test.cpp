@@ -20,10 +20,10 @@
 #include "ShiftJisOutput.h"
 #include "StreamedRestore.h"
 #include "Bytes.h"
-#include "ForcedForm.h"
+#include "ForcedKernel.h"
 #include "TextMaker.h"
 #include "Texts.h"
-#include "forms/Forms.h"
+#include "kernels/Kernels.h"
 #include "reference/ReferenceEngine.h"
 #include "Stages.h"
 
@@ -31,7 +31,7 @@ namespace kotonami {
 namespace {
 
 using testing::ByteRange;
-using testing::ForcedForm;
+using testing::ForcedKernel;
 using testing::Hex;
 using testing::TextMaker;
 using testing::kJunk;
@@ -49,22 +49,22 @@ constexpr std::uint32_t kSeed = 20261215;
 constexpr int kTexts = 300;
 constexpr std::size_t kTextSize = 160;
 
-// Calls `check` once in each processor form that this machine runs, the
-// portable one included, with that form forced.
+// Calls `check` once in each processor kernel that this machine runs, the
+// portable one included, with that kernel forced.
 template <typename Check>
-void InEveryForm(Check check) {
-  for (const forms::Form* form : forms::Available()) {
-    SCOPED_TRACE("form " + std::string(form->name));
-    ForcedForm use(*form);
+void InEveryKernel(Check check) {
+  for (const kernels::Kernel* kernel : kernels::Available()) {
+    SCOPED_TRACE("kernel " + std::string(kernel->name));
+    ForcedKernel use(*kernel);
     check();
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
-// Calls `check` with every prefix of kTexts random texts, in every form.
+// Calls `check` with every prefix of kTexts random texts, in every kernel.
 template <typename Check>
 void ForEveryPrefix(Check check, ByteRange bytes = ByteRange::Any) {
-  InEveryForm([&] {
+  InEveryKernel([&] {
     TextMaker maker(kSeed, bytes);
     for (int t = 0; t < kTexts; ++t) {
       const std::string text = maker.Text(kTextSize);
@@ -235,7 +235,7 @@ TEST(Differential, AlignPairsAndWriteShiftJis) {
 // comes out whole, a pair with a zero trail byte ends the result wherever it
 // stands, and the blocks joined are the run converted whole.
 TEST(Differential, PairsConvertedStretchByStretch) {
-  InEveryForm([] {
+  InEveryKernel([] {
     TextMaker maker(kSeed + 2);
     for (int t = 0; t < kTexts; ++t) {
       const std::string text = maker.Text(kTextSize);
@@ -330,11 +330,8 @@ void CheckRestoreText(std::string_view text) {
     ASSERT_EQ(got.size(), want.size()) << halfWidthExclusive << " in " << Hex(text);
     ASSERT_TRUE(SameBytes(U8(got), U8(want), got.size()))
         << halfWidthExclusive << " in " << Hex(text);
-    // The variant that reports where the text ends gives the same result.
-    const MeasuredRestore measured = RestoreTextMeasured(text, halfWidthExclusive);
-    ASSERT_EQ(measured.result, got) << Hex(text);
-    ASSERT_EQ(measured.textLength, std::min(text.find('\0'), text.size())) << Hex(text);
-    // And so does the one that hands it over in blocks, at every size.
+    // The restore that hands the result over in blocks gives the same, at
+    // every size, and reports where the text ends.
     for (const StreamSizes sizes : kTinySizes) {
       CheckStreamed(text, halfWidthExclusive, got, sizes.block, sizes.limits);
     }
@@ -348,7 +345,7 @@ TEST(Differential, RestoreSevenBitTexts) { ForEveryPrefix(CheckRestoreText, Byte
 // The stages convert through tables made from SjisToJis and JisToSjis;
 // every pair of bytes must come out as the functions give it.
 TEST(Differential, EveryPairThroughShiftJisOutput) {
-  InEveryForm([] {
+  InEveryKernel([] {
     for (int row = 0; row < 256; ++row) {
       for (int cell = 0; cell < 256; ++cell) {
         std::uint8_t jis[] = {kSentinel, static_cast<std::uint8_t>(row),
@@ -403,19 +400,19 @@ std::vector<std::uint8_t> HiraganaWithZeroTrail(std::size_t pairs, std::size_t z
 TEST(Differential, LongRunsThroughShiftJisOutput) {
   ASSERT_EQ(JisToSjis(0x24, 0x82).trail, 0);
   const LongRun every = EveryPairInOneRun();
-  InEveryForm([&] {
+  InEveryKernel([&] {
     std::vector<std::uint8_t> jis = every.jis;  // WriteShiftJis converts jis in place
     std::vector<std::uint8_t> out(jis.size() + 1);
     const std::size_t length = WriteShiftJis(jis.data(), jis.size(), 1, out.data());
     ASSERT_EQ(length, every.want.size());
     ASSERT_TRUE(SameBytes(out.data(), U8(every.want), length));
 
-    // The form's vector loop alone: whole vectors of 8 or 16 pairs, up to
+    // The kernel's vector loop alone: whole vectors of 8 or 16 pairs, up to
     // the first vector that gives a zero trail byte.
     const std::size_t pairs = (every.jis.size() - 1) / 2;
     std::vector<std::uint8_t> converted(every.jis.size());
     const std::size_t done =
-        forms::Active().convertPairVectors(every.jis.data() + 1, pairs, converted.data());
+        kernels::Active().convertPairVectors(every.jis.data() + 1, pairs, converted.data());
     ASSERT_EQ(done % 8, 0u);
     ASSERT_LT(pairs - done, 16u);
     ASSERT_TRUE(SameBytes(converted.data(), U8(every.want), 2 * done));
@@ -423,7 +420,7 @@ TEST(Differential, LongRunsThroughShiftJisOutput) {
       const std::vector<std::uint8_t> hiragana = HiraganaWithZeroTrail(48, zeroAt);
       std::vector<std::uint8_t> sjis(hiragana.size());
       const std::size_t before =
-          forms::Active().convertPairVectors(hiragana.data(), 48, sjis.data());
+          kernels::Active().convertPairVectors(hiragana.data(), 48, sjis.data());
       ASSERT_EQ(before % 8, 0u) << zeroAt;
       ASSERT_LE(before, zeroAt);
       ASSERT_LT(zeroAt - before, 16u);
@@ -441,7 +438,7 @@ TEST(Differential, LongRunsThroughShiftJisOutput) {
 }
 
 TEST(Differential, EveryCharacterThroughJisByteExtraction) {
-  InEveryForm([] {
+  InEveryKernel([] {
     for (int lead = 0x80; lead < 256; ++lead) {
       if (lead >= 0xA0 && lead <= 0xDF) continue;  // half-width katakana
       for (int trail = 0x20; trail < 256; ++trail) {
@@ -462,7 +459,7 @@ TEST(Differential, EveryCharacterThroughJisByteExtraction) {
 // each lead byte, every trail byte in turn, on both parities of a block, so
 // that the votes counted without the run see every code in every lane.
 TEST(Differential, EveryCharacterVotesInBlocks) {
-  InEveryForm([] {
+  InEveryKernel([] {
     for (int lead = 0x80; lead < 256; ++lead) {
       if (lead >= 0xA0 && lead <= 0xDF) continue;
       for (std::size_t shift : {0, 1}) {
@@ -488,7 +485,7 @@ TEST(Differential, EveryCharacterVotesInBlocks) {
 // block boundaries: the block loops stop at the lead byte and resume just
 // past the trail byte, with no pair carried over from the block before.
 TEST(Differential, CharactersSplitAtEveryPlace) {
-  InEveryForm([] {
+  InEveryKernel([] {
     for (std::size_t place = 0; place < 48; ++place) {
       for (std::size_t controls = 1; controls <= 40; ++controls) {
         std::string text(place % 2, '.');
@@ -517,7 +514,7 @@ TEST(Differential, CharactersSplitAtEveryPlace) {
 TEST(Differential, TextsCutByNul) {
   const std::string text =
       "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?= \x1B$B$3$s\x1B(B \x82\xA0 tail";
-  InEveryForm([&] {
+  InEveryKernel([&] {
     for (std::size_t nul = 0; nul <= text.size(); ++nul) {
       std::string cut = text;
       cut.insert(nul, 1, '\0');
@@ -533,7 +530,7 @@ TEST(Differential, TextsCutByNul) {
 // Longer texts, so that runs far longer than a block go through every
 // stage, and votes are counted in many parts.
 TEST(Differential, LongTexts) {
-  InEveryForm([] {
+  InEveryKernel([] {
     for (ByteRange bytes : {ByteRange::Any, ByteRange::SevenBit}) {
       TextMaker maker(kSeed + 1, bytes);
       for (int t = 0; t < 20; ++t) {
@@ -581,7 +578,7 @@ TEST(Differential, LongTexts) {
 TEST(Differential, KindsStreamedWithinSmallLimits) {
   for (const texts::Kind& kind : texts::kKinds) {
     const std::string text = kind.make(300 * 1000, kind.seed);
-    InEveryForm([&] {
+    InEveryKernel([&] {
       SCOPED_TRACE(std::string(kind.name));
       const std::string restored = RestoreText(text, kind.halfWidthExclusive);
       for (const StreamSizes sizes :

@@ -86,10 +86,10 @@ TEST(RestoreText, CallsAreIndependent) {
   EXPECT_EQ(Hex(fresh), Hex("\x82\xA0"));
 }
 
-// The length of the text read is reported: up to the first NUL, wherever it
-// stands (also inside an encoded word), or the whole text; the result is the
-// same as without the report.
-TEST(RestoreText, ReportsWhereTheTextEnds) {
+// The streamed restore reports the length of the text read: up to the first
+// NUL, wherever it stands (also inside an encoded word), or the whole text;
+// its blocks joined are RestoreText's result.
+TEST(RestoreTextStreamed, ReportsWhereTheTextEnds) {
   const std::string word = "=?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=";
   const struct {
     std::string text;
@@ -107,9 +107,11 @@ TEST(RestoreText, ReportsWhereTheTextEnds) {
   for (const auto& c : cases) {
     for (bool halfWidthExclusive : {true, false}) {
       SCOPED_TRACE(Hex(c.text.substr(0, 64)) + (halfWidthExclusive ? " -x" : ""));
-      const MeasuredRestore got = RestoreTextMeasured(c.text, halfWidthExclusive);
-      EXPECT_EQ(got.textLength, c.length);
-      EXPECT_EQ(Hex(got.result), Hex(RestoreText(c.text, halfWidthExclusive)));
+      std::string result;
+      const std::size_t length = RestoreTextStreamed(
+          c.text, halfWidthExclusive, [&result](std::string_view block) { result += block; });
+      EXPECT_EQ(length, c.length);
+      EXPECT_EQ(Hex(result), Hex(RestoreText(c.text, halfWidthExclusive)));
     }
   }
 }

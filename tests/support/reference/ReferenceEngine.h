@@ -1,7 +1,7 @@
 // The restore engine written the plain way, one byte at a time, for testing
 // only: the shipped engine takes blocks of sixteen or sixty-four bytes where
 // it can, and the differential tests and the fuzzer check that it agrees with
-// this byte for byte, in every processor form.
+// this byte for byte, in every processor kernel.
 // Nothing here is fast or clever on purpose; keep it that way.
 #pragma once
 

@@ -5,11 +5,10 @@
 // loop goes on. A block is taken only while all its bytes lie before the
 // last byte of the scan, which is left to the closing step.
 //
-// Templates over a set of block functions (Blocks.h); Forms.cpp compiles
-// one copy for each processor form. Every helper is always inlined, so that
-// the copies compiled for newer processors never call code compiled for
-// the baseline.
-#pragma once
+// Templates over a set of block functions (Blocks.h).
+//
+// A kernel's body: Kernels.cpp includes it once for each kernel, inside the
+// kernel's target region, with KOTONAMI_KERNEL naming the kernel's namespace.
 
 #include <algorithm>
 #include <array>
@@ -18,15 +17,15 @@
 #include <cstdint>
 
 #include "JisText.h"
-#include "forms/Blocks.h"
+#include "kernels/Blocks.h"
 
-namespace kotonami::forms {
+namespace kotonami::kernels::KOTONAMI_KERNEL {
 
 // The lead bytes of a block that begin a pair, when no pair reaches into the
 // block from before it: in a run of lead bytes, the first, third, fifth...
 // each take the next byte as trail, and the last of an odd run takes the byte
 // after the run.
-[[gnu::always_inline]] inline Mask PairLeads(Mask leads) {
+inline Mask PairLeads(Mask leads) {
   constexpr Mask kEvenPlaces = 0x5555;
   const Mask starts = leads & ~(leads << 1);
   // Adding a run's first bit carries through the whole run and clears it,
@@ -37,7 +36,7 @@ namespace kotonami::forms {
 }
 
 template <typename B>
-[[gnu::always_inline]] inline Mask LeadBytes(typename B::Block block, Mask high) {
+inline Mask LeadBytes(typename B::Block block, Mask high) {
   return high ? high & ~B::InRange(block, kFirstKatakana, kKatakanaCount) : 0;
 }
 
@@ -53,8 +52,7 @@ struct DroppedPairs {
 };
 
 template <typename B>
-[[gnu::always_inline]] inline DroppedPairs FindDroppedPairs(typename B::Block block, Mask high,
-                                                            Mask caret, Mask esc) {
+inline DroppedPairs FindDroppedPairs(typename B::Block block, Mask high, Mask caret, Mask esc) {
   const Mask escapes = esc | caret;
   if (high == 0) return {0, escapes ? FirstByte(escapes) : kBlockSize};  // no pairs
   const Mask pairLeads = PairLeads(LeadBytes<B>(block, high));
@@ -81,7 +79,7 @@ struct Chunk {
 };
 
 template <typename B, typename Test>
-[[gnu::always_inline]] inline ChunkMask ChunkLanes(const Chunk<B>& chunk, Test test) {
+inline ChunkMask ChunkLanes(const Chunk<B>& chunk, Test test) {
   return ChunkMask{test(chunk.block[0])} | ChunkMask{test(chunk.block[1])} << 16 |
          ChunkMask{test(chunk.block[2])} << 32 | ChunkMask{test(chunk.block[3])} << 48;
 }
@@ -91,9 +89,8 @@ template <typename B, typename Test>
 // escape sequence that starts in it ends before the scan's last byte, which
 // is left to the closing step.
 template <typename B>
-[[gnu::always_inline]] inline std::size_t SevenBitChunks(const std::uint8_t* work, std::size_t r,
-                                                         std::size_t end, std::uint8_t* jis,
-                                                         std::size_t& w, Mode& mode) {
+inline std::size_t SevenBitChunks(const std::uint8_t* work, std::size_t r, std::size_t end,
+                                  std::uint8_t* jis, std::size_t& w, Mode& mode) {
   while (r + kChunkSize + kLongestEscape < end) {
     FetchAhead(work + r);
     FetchAhead(work + r + kBlockSize * 2);
@@ -144,9 +141,8 @@ template <typename B>
 // position, with w advanced past the copy. 7-bit text goes by chunks
 // (SevenBitChunks).
 template <typename B>
-[[gnu::always_inline]] inline std::size_t HalfWidthRun(const std::uint8_t* work, std::size_t r,
-                                                       std::size_t end, std::uint8_t* jis,
-                                                       std::size_t& w, Mode& mode) {
+inline std::size_t HalfWidthRun(const std::uint8_t* work, std::size_t r, std::size_t end,
+                                std::uint8_t* jis, std::size_t& w, Mode& mode) {
   std::size_t chunkTried = 0;  // where chunks may be tried again
   while (r + kBlockSize < end) {
     // A chunk with a byte of 0x80 or more goes by blocks, and chunks are
@@ -194,13 +190,11 @@ template <typename B>
 // converted together.
 
 // 0xFF in the lanes whose byte is n or more (unsigned).
-[[gnu::always_inline]] inline __m128i AtLeast(__m128i bytes, std::uint8_t n) {
+inline __m128i AtLeast(__m128i bytes, std::uint8_t n) {
   return _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(n))), bytes);
 }
 
-[[gnu::always_inline]] inline __m128i Bytes(std::uint8_t byte) {
-  return _mm_set1_epi8(static_cast<char>(byte));
-}
+inline __m128i Bytes(std::uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
 
 struct JisBlock {
   __m128i rows;
@@ -210,7 +204,7 @@ struct JisBlock {
 // ConvertCharacter's steps in sixteen lanes at once: lane i converts
 // leads[i] with trails[i]. A lane that holds -1 (0xFF) where a test holds is
 // added or subtracted in place of a branch.
-[[gnu::always_inline]] inline JisBlock ConvertCharacters(__m128i leads, __m128i trails) {
+inline JisBlock ConvertCharacters(__m128i leads, __m128i trails) {
   leads = _mm_sub_epi8(leads, _mm_and_si128(AtLeast(leads, 0xA0), Bytes(0x40)));
   trails = _mm_add_epi8(trails, AtLeast(trails, 0x7F));  // minus 1 from 0x7F on
   // Plus 0x7F from trail 0x40 on, else plus 0x7E.
@@ -249,8 +243,8 @@ struct BlockPairs {
 };
 
 template <typename B>
-[[gnu::always_inline]] inline BlockPairs PairsOfBlock(const std::uint8_t* work, std::size_t r,
-                                                      __m128i block, Mask high, Mask trailFirst) {
+inline BlockPairs PairsOfBlock(const std::uint8_t* work, std::size_t r, __m128i block, Mask high,
+                               Mask trailFirst) {
   // Byte i of `next` follows byte i of the block: its trail, if it leads.
   const __m128i next = B::Load(work + r + 1);
   const Mask leads = PairLeads(LeadBytes<B>(block, high) & ~trailFirst);
@@ -271,8 +265,8 @@ template <typename B>
 // one ends the pass by reaching the scan's last byte, so the blocks stay
 // well clear of the end.
 template <typename B, typename Take>
-[[gnu::always_inline]] inline std::size_t TakePairBlocks(const std::uint8_t* work, std::size_t r,
-                                                         std::size_t end, Take take) {
+inline std::size_t TakePairBlocks(const std::uint8_t* work, std::size_t r, std::size_t end,
+                                  Take take) {
   Mask carry = 0;
   while (r + 2 * kBlockSize < end) {
     FetchAhead(work + r);
@@ -297,16 +291,13 @@ template <typename B, typename Take>
 // keeps from the end covers the two sixteen-byte stores of a block (at most
 // 8 + 16 bytes past w, and w <= r + 2).
 template <typename B>
-[[gnu::always_inline]] inline std::size_t CollectPairs(const std::uint8_t* work, std::size_t r,
-                                                       std::size_t end, std::uint8_t* jis,
-                                                       std::size_t& written) {
+inline std::size_t CollectPairs(const std::uint8_t* work, std::size_t r, std::size_t end,
+                                std::uint8_t* jis, std::size_t& written) {
   // The write position is kept apart from `written` until the loop returns:
   // the stores into jis could alias it, and reloading it after each would
   // put a store and a load on every block's path.
   std::size_t w = written;
-  // (The attribute in GNU's spelling: the one both compilers take on a
-  // lambda.)
-  const auto take = [&](const BlockPairs& pairs) __attribute__((always_inline)) {
+  const auto take = [&](const BlockPairs& pairs) {
     const JisBlock& codes = pairs.codes;
     w += B::StoreKept(jis + w, _mm_unpacklo_epi8(codes.rows, codes.cells),
                       kBothBytes[pairs.taken & 0xFF]);
@@ -319,7 +310,7 @@ template <typename B>
 }
 
 // 0xFF in the lanes that hold "$" or "%", as IsKanaRow tells them.
-[[gnu::always_inline]] inline __m128i KanaRowBytes(__m128i bytes) {
+inline __m128i KanaRowBytes(__m128i bytes) {
   return _mm_cmpeq_epi8(_mm_and_si128(bytes, Bytes(0xFE)), Bytes(kHiraganaRow));
 }
 
@@ -328,10 +319,10 @@ template <typename B>
 // odd position of the run, so a pair votes +1 when its row byte is "$" or
 // "%" and -1 when its cell byte is.
 template <typename B>
-[[gnu::always_inline]] inline std::size_t CountPairVotes(const std::uint8_t* work, std::size_t r,
-                                                         std::size_t end, long& vote) {
+inline std::size_t CountPairVotes(const std::uint8_t* work, std::size_t r, std::size_t end,
+                                  long& vote) {
   long counted = vote;  // apart from `vote` while the loop runs
-  const auto take = [&](const BlockPairs& pairs) __attribute__((always_inline)) {
+  const auto take = [&](const BlockPairs& pairs) {
     const Mask rows = B::Lanes(KanaRowBytes(pairs.codes.rows)) & pairs.taken;
     const Mask cells = B::Lanes(KanaRowBytes(pairs.codes.cells)) & pairs.taken;
     counted += std::popcount(rows) - std::popcount(cells);
@@ -342,12 +333,11 @@ template <typename B>
 }
 #endif
 
-// Shift_JIS mode in a form without the pair loop: collects and counts
+// Shift_JIS mode in a kernel without the pair loop: collects and counts
 // nothing itself and stops at the first ESC, "^" or lead byte at or after r,
 // for the byte-at-a-time loop to take, or where the blocks end.
 template <typename B>
-[[gnu::always_inline]] inline std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r,
-                                                         std::size_t end) {
+inline std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r, std::size_t end) {
   while (r + kBlockSize < end) {
     const typename B::Block block = B::Load(work + r);
     const Mask stops =
@@ -359,16 +349,14 @@ template <typename B>
 }
 
 template <typename B>
-[[gnu::always_inline]] inline std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r,
-                                                         std::size_t end, std::uint8_t*,
-                                                         std::size_t&) {
+inline std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r, std::size_t end,
+                                  std::uint8_t*, std::size_t&) {
   return SkipToLeadByte<B>(work, r, end);
 }
 
 template <typename B>
-[[gnu::always_inline]] inline std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r,
-                                                         std::size_t end, long&) {
+inline std::size_t SkipToLeadByte(const std::uint8_t* work, std::size_t r, std::size_t end, long&) {
   return SkipToLeadByte<B>(work, r, end);
 }
 
-}  // namespace kotonami::forms
+}  // namespace kotonami::kernels::KOTONAMI_KERNEL

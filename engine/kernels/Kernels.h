@@ -1,16 +1,16 @@
-// The processor forms of the engine's block loops, in one place. Each form
+// The processor kernels of the engine's block loops, in one place. Each kernel
 // is the same set of loops compiled for one kind of processor: "avx2",
 // "ssse3" and "sse2" on x86-64, and "portable", 64-bit words with no
 // processor's instructions, which every machine runs. The stages call the
-// loops of the active form only; what a loop returns is always exactly what
+// loops of the active kernel only; what a loop returns is always exactly what
 // the stage's plain loop would have reached.
 //
-// The active form is chosen once, at first use: the best that this
+// The active kernel is chosen once, at first use: the best that this
 // processor runs. Tests and benchmarks may force another.
 //
-// One loop is not a form's: encoded-word decoding copies the short text
+// One loop is not a kernel's: encoded-word decoding copies the short text
 // between words with the block functions of the build's baseline
-// (BaselineBlocks), inline, since a call through the active form for each
+// (BaselineBlocks), inline, since a call through the active kernel for each
 // stretch cost it some 6 % more instructions.
 #pragma once
 
@@ -21,16 +21,21 @@
 
 #include "JisText.h"
 
-namespace kotonami::forms {
+namespace kotonami::kernels {
 
-struct Form {
+struct Kernel {
   std::string_view name;
-  bool (*runsHere)();  // whether this processor has what the form needs
+  bool (*runsHere)();  // whether this processor has what the kernel needs
 
   // RestoreText's first scan: the position of the first NUL, or of "="
   // followed by "?", from `at` on; or where its blocks end, for a plain loop
   // to go on.
   std::size_t (*findPrefixOrNul)(const std::uint8_t* text, std::size_t at, std::size_t size);
+
+  // The repair's scan of clean text: the position of the first ESC, "=?",
+  // "^[", "$B" or "$@" from `at` on, where an encoded word or a JIS run may
+  // begin; or where its blocks end, for a plain loop to go on.
+  std::size_t (*findDamageSign)(const std::uint8_t* text, std::size_t at, std::size_t size);
 
   // JIS byte extraction: whether a kanji escape sequence stands anywhere in
   // work[0, end).
@@ -62,19 +67,19 @@ struct Form {
   std::size_t (*convertPairVectors)(const std::uint8_t* at, std::size_t pairs, std::uint8_t* to);
 };
 
-// Every form this build has, best first; "portable" is always last.
-std::span<const Form* const> AllForms();
+// Every kernel this build has, best first; "portable" is always last.
+std::span<const Kernel* const> AllKernels();
 
-// The forms of AllForms that this processor runs.
-std::span<const Form* const> Available();
+// The kernels of AllKernels that this processor runs.
+std::span<const Kernel* const> Available();
 
-// The form the stages use: the best available one, unless one was forced.
-const Form& Active();
+// The kernel the stages use: the best available one, unless one was forced.
+const Kernel& Active();
 
-// Makes `form` the active one (it must run here) and returns the one that was.
-const Form& Force(const Form& form);
+// Makes `kernel` the active one (it must run here) and returns the one that was.
+const Kernel& Force(const Kernel& kernel);
 
-// The form of that name, or nullptr.
-const Form* Named(std::string_view name);
+// The kernel of that name, or nullptr.
+const Kernel* Named(std::string_view name);
 
-}  // namespace kotonami::forms
+}  // namespace kotonami::kernels

@@ -20,22 +20,21 @@
 #include <tmmintrin.h>
 #endif
 
-namespace kotonami::forms {
+#include "kernels/TargetRegion.h"
+
+namespace kotonami::kernels {
 
 inline constexpr std::size_t kBlockSize = 16;
 using Mask = std::uint32_t;
 
 // The position in its block of the first byte of a non-zero mask.
-[[gnu::always_inline]] inline std::size_t FirstByte(Mask mask) {
-  return static_cast<std::size_t>(std::countr_zero(mask));
-}
+inline std::size_t FirstByte(Mask mask) { return static_cast<std::size_t>(std::countr_zero(mask)); }
 
 // Stores the bytes of a block whose bits are set in `keep`, in text order,
 // at `to`, and returns how many. The sixteen bytes from `to` on may all be
 // written: the caller leaves room, and what follows overwrites the rest.
-// This is the plain form: each byte is stored and kept by moving on.
-[[gnu::always_inline]] inline std::size_t StoreKeptBytes(std::uint8_t* to,
-                                                         const std::uint8_t* bytes, Mask keep) {
+// This is the plain way: each byte is stored and kept by moving on.
+inline std::size_t StoreKeptBytes(std::uint8_t* to, const std::uint8_t* bytes, Mask keep) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < kBlockSize; ++i) {
     to[kept] = bytes[i];  // overwritten by the next byte unless kept
@@ -51,57 +50,53 @@ using Mask = std::uint32_t;
 // so one past the end of a buffer is harmless.
 inline constexpr std::size_t kFetchAhead = 1024;
 
-[[gnu::always_inline]] inline void FetchAhead(const std::uint8_t* at) {
-  __builtin_prefetch(at + kFetchAhead);
-}
+inline void FetchAhead(const std::uint8_t* at) { __builtin_prefetch(at + kFetchAhead); }
 
 struct Portable {
   using Word = std::uint64_t;
   static constexpr Word kOnes = 0x0101010101010101;  // 0x01 in every lane
   static constexpr Word kHigh = 0x8080808080808080;  // top bit of every lane
 
-  [[gnu::always_inline]] static constexpr Word Broadcast(std::uint8_t byte) { return kOnes * byte; }
+  static constexpr Word Broadcast(std::uint8_t byte) { return kOnes * byte; }
 
   // Lane i of word 0 is byte i of the block, lane i of word 1 byte 8 + i.
   struct Block {
     Word word[2];
   };
 
-  [[gnu::always_inline]] static constexpr Word ByteSwap(Word word) {
+  static constexpr Word ByteSwap(Word word) {
     Word swapped = 0;
     for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFF);
     return swapped;
   }
 
-  [[gnu::always_inline]] static Word LoadWord(const std::uint8_t* at) {
+  static Word LoadWord(const std::uint8_t* at) {
     Word word;
     std::memcpy(&word, at, sizeof word);
     if constexpr (std::endian::native == std::endian::big) word = ByteSwap(word);
     return word;
   }
 
-  [[gnu::always_inline]] static Block Load(const std::uint8_t* at) {
-    return {{LoadWord(at), LoadWord(at + 8)}};
-  }
+  static Block Load(const std::uint8_t* at) { return {{LoadWord(at), LoadWord(at + 8)}}; }
 
-  [[gnu::always_inline]] static void StoreWord(std::uint8_t* at, Word word) {
+  static void StoreWord(std::uint8_t* at, Word word) {
     if constexpr (std::endian::native == std::endian::big) word = ByteSwap(word);
     std::memcpy(at, &word, sizeof word);
   }
 
-  [[gnu::always_inline]] static void Store(std::uint8_t* at, Block block) {
+  static void Store(std::uint8_t* at, Block block) {
     StoreWord(at, block.word[0]);
     StoreWord(at + 8, block.word[1]);
   }
 
   // The top bit of each lane gathered into eight mask bits: the multiplier
   // adds each top bit, shifted, into the top byte at a distinct place.
-  [[gnu::always_inline]] static constexpr Mask Gather(Word tops) {
+  static constexpr Mask Gather(Word tops) {
     return static_cast<Mask>(((tops & kHigh) * 0x0002040810204081) >> 56);
   }
 
   template <typename LaneTest>
-  [[gnu::always_inline]] static constexpr Mask Lanes(Block block, LaneTest test) {
+  static constexpr Mask Lanes(Block block, LaneTest test) {
     return Gather(test(block.word[0])) | Gather(test(block.word[1])) << 8;
   }
 
@@ -109,37 +104,37 @@ struct Portable {
   // low seven bits plus 0x80 - n reach the top bit exactly when they are n or
   // more (without carrying out of the lane), and a byte with its top bit set
   // is 0x80 or more.
-  [[gnu::always_inline]] static constexpr Word BelowLanes(Word word, std::uint8_t n) {
+  static constexpr Word BelowLanes(Word word, std::uint8_t n) {
     const Word atLeast = (word & ~kHigh) + Broadcast(static_cast<std::uint8_t>(0x80 - n));
     return ~(atLeast | word) & kHigh;
   }
 
   // Each lane minus `byte`, modulo 256: the top bits are set aside so that
   // no borrow leaves a lane, then put back by XOR.
-  [[gnu::always_inline]] static constexpr Word SubtractLanes(Word word, std::uint8_t byte) {
+  static constexpr Word SubtractLanes(Word word, std::uint8_t byte) {
     const Word b = Broadcast(byte);
     return ((word | kHigh) - (b & ~kHigh)) ^ ((word ^ ~b) & kHigh);
   }
 
-  [[gnu::always_inline]] static Mask Equal(Block block, std::uint8_t byte) {
+  static Mask Equal(Block block, std::uint8_t byte) {
     return Lanes(block, [byte](Word w) { return BelowLanes(w ^ Broadcast(byte), 1); });
   }
 
-  [[gnu::always_inline]] static Mask Below(Block block, std::uint8_t n) {
+  static Mask Below(Block block, std::uint8_t n) {
     return Lanes(block, [n](Word w) { return BelowLanes(w, n); });
   }
 
-  [[gnu::always_inline]] static Mask High(Block block) {
+  static Mask High(Block block) {
     return Lanes(block, [](Word w) { return w; });
   }
 
   // Bytes from `low` to `low + count - 1` (count <= 0x80).
-  [[gnu::always_inline]] static Mask InRange(Block block, std::uint8_t low, std::uint8_t count) {
+  static Mask InRange(Block block, std::uint8_t low, std::uint8_t count) {
     return Lanes(block, [low, count](Word w) { return BelowLanes(SubtractLanes(w, low), count); });
   }
 
   // StoreKeptBytes for a block.
-  [[gnu::always_inline]] static std::size_t StoreKept(std::uint8_t* to, Block block, Mask keep) {
+  static std::size_t StoreKept(std::uint8_t* to, Block block, Mask keep) {
     std::uint8_t bytes[kBlockSize];
     Store(bytes, block);
     return StoreKeptBytes(to, bytes, keep);
@@ -150,41 +145,37 @@ struct Portable {
 struct Sse2 {
   using Block = __m128i;
 
-  [[gnu::always_inline]] static Block Load(const std::uint8_t* at) {
+  static Block Load(const std::uint8_t* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   }
 
-  [[gnu::always_inline]] static void Store(std::uint8_t* at, Block block) {
+  static void Store(std::uint8_t* at, Block block) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), block);
   }
 
-  [[gnu::always_inline]] static Mask Lanes(__m128i tops) {
-    return static_cast<Mask>(_mm_movemask_epi8(tops));
-  }
+  static Mask Lanes(__m128i tops) { return static_cast<Mask>(_mm_movemask_epi8(tops)); }
 
-  [[gnu::always_inline]] static __m128i Broadcast(std::uint8_t byte) {
-    return _mm_set1_epi8(static_cast<char>(byte));
-  }
+  static __m128i Broadcast(std::uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
 
-  [[gnu::always_inline]] static Mask Equal(Block block, std::uint8_t byte) {
+  static Mask Equal(Block block, std::uint8_t byte) {
     return Lanes(_mm_cmpeq_epi8(block, Broadcast(byte)));
   }
 
   // Unsigned: a byte is below n exactly when the smaller of it and n - 1 is
   // the byte itself (n >= 1).
-  [[gnu::always_inline]] static Mask Below(Block block, std::uint8_t n) {
+  static Mask Below(Block block, std::uint8_t n) {
     const __m128i limit = Broadcast(static_cast<std::uint8_t>(n - 1));
     return Lanes(_mm_cmpeq_epi8(_mm_min_epu8(block, limit), block));
   }
 
-  [[gnu::always_inline]] static Mask High(Block block) { return Lanes(block); }
+  static Mask High(Block block) { return Lanes(block); }
 
-  [[gnu::always_inline]] static Mask InRange(Block block, std::uint8_t low, std::uint8_t count) {
+  static Mask InRange(Block block, std::uint8_t low, std::uint8_t count) {
     return Below(_mm_sub_epi8(block, Broadcast(low)), count);
   }
 
   // SSE2 has no byte shuffle: the kept bytes go one at a time.
-  [[gnu::always_inline]] static std::size_t StoreKept(std::uint8_t* to, Block block, Mask keep) {
+  static std::size_t StoreKept(std::uint8_t* to, Block block, Mask keep) {
     std::uint8_t bytes[kBlockSize];
     Store(bytes, block);
     return StoreKeptBytes(to, bytes, keep);
@@ -215,15 +206,14 @@ inline constexpr KeptPlaces kKeptPlaces = [] {
 }();
 
 // SSSE3 (with POPCNT) packs the kept bytes of a block with one byte shuffle.
-// It is newer than the x86-64 baseline, so its functions are compiled for
-// it one by one and used only where the processor has it (Forms.cpp).
+// It is newer than the x86-64 baseline, so its function is compiled for it
+// and used only where the processor has it (Kernels.cpp).
+KOTONAMI_TARGET_REGION("ssse3,popcnt")
 struct Ssse3 : Sse2 {
   // Each half of the block is packed by its own eight places (the high half's
   // shifted to index bytes 8-15; 0x80 stays a zero byte), and the high half is
   // stored right after the kept bytes of the low half.
-  [[gnu::target("ssse3,popcnt")]] static std::size_t StoreKept(std::uint8_t* to,
-                                                                                   __m128i block,
-                                                                                   Mask keep) {
+  static std::size_t StoreKept(std::uint8_t* to, __m128i block, Mask keep) {
     const unsigned low = keep & 0xFF;
     const unsigned high = (keep >> 8) & 0xFF;
     const __m128i places =
@@ -236,13 +226,14 @@ struct Ssse3 : Sse2 {
     return lowKept + static_cast<std::size_t>(std::popcount(high));
   }
 };
+KOTONAMI_END_TARGET_REGION
 #endif
 
-// The block functions that every processor form of this build can run.
+// The block functions that every processor kernel of this build can run.
 #if defined(__SSE2__)
 using BaselineBlocks = Sse2;
 #else
 using BaselineBlocks = Portable;
 #endif
 
-}  // namespace kotonami::forms
+}  // namespace kotonami::kernels

@@ -1,7 +1,8 @@
 // Block loops of pair alignment and Shift_JIS output: the votes of sixteen
 // bytes at a time, and the pair conversion in the lanes of a vector.
-// Forms.cpp compiles one copy for each processor form.
-#pragma once
+//
+// A kernel's body: Kernels.cpp includes it once for each kernel, inside the
+// kernel's target region, with KOTONAMI_KERNEL naming the kernel's namespace.
 
 #include <array>
 #include <bit>
@@ -10,9 +11,9 @@
 #include <cstring>
 
 #include "JisText.h"
-#include "forms/Blocks.h"
+#include "kernels/Blocks.h"
 
-namespace kotonami::forms {
+namespace kotonami::kernels::KOTONAMI_KERNEL {
 
 // The vote of eight bytes that start at an odd position, by the mask of
 // those that are "$" or "%": +1 for each at an even place in the mask (an
@@ -37,7 +38,7 @@ constexpr std::array<std::int8_t, 256> kVoteOfEightBytes = [] {
 // (Vectors go by reference: a 32-byte one passed by value would be an ABI
 // matter outside AVX code.)
 template <typename Lanes>
-[[gnu::always_inline]] inline void ConvertPairLanes(Lanes& pairs, Lanes& trailIsZero) {
+inline void ConvertPairLanes(Lanes& pairs, Lanes& trailIsZero) {
   Lanes a = ((pairs & 0x7F) - 0x21) & 0xFF;        // 1. the row byte's top bit cleared
   Lanes b = ((pairs >> 8) - 0x21) & 0xFF;          // 2.
   b = (b + (-(a & 1) & 0x5E)) & 0xFF;              // 3. a is odd for the even rows
@@ -68,9 +69,8 @@ struct PairLanes<32> {
 // stored). Returns how many pairs it converted; the pair-by-pair loop does
 // the rest. Bytes is the vector's size.
 template <std::size_t Bytes>
-[[gnu::always_inline]] inline std::size_t ConvertPairsByVectors(const std::uint8_t* at,
-                                                                std::size_t pairs,
-                                                                std::uint8_t* to) {
+inline std::size_t ConvertPairsByVectors(const std::uint8_t* at, std::size_t pairs,
+                                         std::uint8_t* to) {
   if constexpr (std::endian::native != std::endian::little) return 0;
   using Lanes = typename PairLanes<Bytes>::type;
   constexpr std::size_t kPairs = Bytes / 2;
@@ -97,8 +97,8 @@ template <std::size_t Bytes>
 // the block starts at an odd position: kVoteOfEightBytes counts for that
 // case.
 template <typename B>
-[[gnu::always_inline]] inline std::size_t VoteBlocks(const std::uint8_t* jis, std::size_t from,
-                                                     std::size_t to, long& vote) {
+inline std::size_t VoteBlocks(const std::uint8_t* jis, std::size_t from, std::size_t to,
+                              long& vote) {
   const long sign = (from & 1) ? 1 : -1;
   std::size_t k = from;
   for (; k + kBlockSize <= to; k += kBlockSize) {
@@ -109,4 +109,4 @@ template <typename B>
   return k;
 }
 
-}  // namespace kotonami::forms
+}  // namespace kotonami::kernels::KOTONAMI_KERNEL

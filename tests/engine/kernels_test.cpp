@@ -1,0 +1,99 @@
+// The one place that knows the processor kernels: what it lists, what it
+// chooses, and forcing a kernel; and the repair's scan for signs of damage,
+// which no stage of the restore checks, in every kernel against a plain loop.
+#include "kernels/Kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ForcedKernel.h"
+#include "kernels/Blocks.h"
+
+namespace kotonami::kernels {
+namespace {
+
+TEST(Kernels, PortableIsAlwaysAvailableAndLast) {
+  ASSERT_FALSE(Available().empty());
+  EXPECT_EQ(Available().back()->name, "portable");
+  EXPECT_EQ(AllKernels().back()->name, "portable");
+#if defined(__x86_64__)
+  EXPECT_NE(Named("sse2"), nullptr) << "SSE2 is part of x86-64";
+  EXPECT_TRUE(Named("sse2")->runsHere());
+#endif
+}
+
+// Available is AllKernels less those this processor cannot run, in the same
+// order, each named once and found by its name.
+TEST(Kernels, AvailableAreTheRunnableKernelsInOrder) {
+  std::set<std::string> names;
+  auto available = Available().begin();
+  for (const Kernel* kernel : AllKernels()) {
+    EXPECT_TRUE(names.insert(std::string(kernel->name)).second) << kernel->name << " twice";
+    EXPECT_EQ(Named(kernel->name), kernel);
+    if (kernel->runsHere()) {
+      ASSERT_NE(available, Available().end());
+      EXPECT_EQ(*available++, kernel);
+    }
+  }
+  EXPECT_EQ(available, Available().end());
+  EXPECT_EQ(Named("mmx"), nullptr);
+}
+
+TEST(Kernels, TheBestIsActiveUntilOneIsForced) {
+  EXPECT_EQ(&Active(), Available().front());
+  for (const Kernel* kernel : Available()) {
+    {
+      testing::ForcedKernel use(*kernel);
+      EXPECT_EQ(&Active(), kernel);
+    }
+    EXPECT_EQ(&Active(), Available().front()) << "the forced kernel outlived its scope";
+  }
+}
+
+// Where a plain loop finds the first sign of damage from `at` on: ESC, or
+// "=?", "^[", "$B" or "$@" with both bytes in the text; `size` if none.
+std::size_t PlainDamageSign(const std::vector<std::uint8_t>& text, std::size_t at) {
+  for (; at < text.size(); ++at) {
+    const std::uint8_t next = at + 1 < text.size() ? text[at + 1] : 0;
+    if (text[at] == 0x1B || (text[at] == '=' && next == '?') || (text[at] == '^' && next == '[') ||
+        (text[at] == '$' && (next == 'B' || next == '@'))) {
+      return at;
+    }
+  }
+  return text.size();
+}
+
+// The kernel stops at the first sign, or before it where its blocks end (a
+// block and the byte after it must lie in the text): never past it, never
+// early within its blocks. Texts of the signs' bytes and their near misses,
+// read from every start, each half of a sign at the end of a block.
+TEST(Kernels, FindDamageSignStopsWhereAPlainLoopDoes) {
+  static constexpr std::uint8_t kBytes[] = {0x1B, '=', '?', '^', '[', '$', 'B', '@',
+                                            'A',  '>', 0x00, 0x9B, 0xDB, 0xA4, ']', 'C'};
+  std::mt19937 random(20261217);
+  for (const Kernel* kernel : Available()) {
+    SCOPED_TRACE(std::string(kernel->name));
+    for (int n = 0; n < 3000; ++n) {
+      std::vector<std::uint8_t> text(random() % 70);
+      // Mostly letters, so that blocks without a sign come too.
+      for (auto& byte : text) byte = random() % 4 ? 'a' : kBytes[random() % std::size(kBytes)];
+      for (std::size_t from = 0; from <= text.size(); ++from) {
+        const std::size_t want = PlainDamageSign(text, from);
+        const std::size_t got = kernel->findDamageSign(text.data(), from, text.size());
+        ASSERT_LE(got, want) << "from " << from << " in " << n;
+        ASSERT_GE(got, from);
+        if (got < want) {
+          EXPECT_GE(got + kBlockSize, text.size()) << "stopped early at " << got << " in " << n;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kotonami::kernels
