@@ -200,7 +200,9 @@ Options ParseCommandLine(int argc, char** argv) {
   if (files.size() == 1) options.file = files.front();
   options.files = std::move(files);
   if (std::string problem = ManyFilesProblem(options); !problem.empty()) return BadUse(problem);
-  if (options.explain && !options.repair) return BadUse(Translate("--explain works only with --repair"));
+  if (options.explain && !options.repair) {
+    return BadUse(Translate("--explain works only with --repair"));
+  }
   // The repair finds the kind of damage itself, and writes UTF-8.
   if (options.HalfWidthExclusive && options.repair) {
     return BadUse(Translate("--repair takes no -x: it reads every kind of damage by itself"));

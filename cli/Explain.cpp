@@ -145,7 +145,8 @@ constexpr std::string_view kHole = "%s";
 // as the pattern. A value is never empty and runs to where the pattern's
 // next words first follow, the last one to where the pattern's last words
 // end the text.
-std::optional<std::vector<std::string_view>> Match(std::string_view pattern, std::string_view text) {
+std::optional<std::vector<std::string_view>> Match(std::string_view pattern,
+                                                   std::string_view text) {
   std::vector<std::string_view> values;
   std::size_t from = 0;  // in the pattern
   std::size_t at = 0;    // in the text
@@ -251,8 +252,11 @@ std::string Explainer::Line(const repair::Note& note) {
   const std::string bytes = ShowBytes(text_.substr(note.offset, note.length));
   std::string line = Prefix(note);
   if (note.repaired) {
-    line += Format(translate_("repaired %s \"%s\" -> \"%s\""), {damage, bytes, ShowResult(note.result)});
-    if (!note.reason.empty()) line += Format(translate_(" (%s)"), {ShowReason(note.reason, translate_)});
+    line += Format(translate_("repaired %s \"%s\" -> \"%s\""),
+                   {damage, bytes, ShowResult(note.result)});
+    if (!note.reason.empty()) {
+      line += Format(translate_(" (%s)"), {ShowReason(note.reason, translate_)});
+    }
   } else {
     line += Format(translate_("left alone %s \"%s\": %s"),
                    {damage, bytes, ShowReason(note.reason, translate_)});

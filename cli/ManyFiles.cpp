@@ -123,8 +123,9 @@ class Batch {
     const FileJob& job = jobs_[index];
     const std::string name = InputName(job.name);
     if (job.outputIsInput) {
-      messages_.Complain(Format(Translate("%s: not written: its result would overwrite an input, %s"),
-                                {name, ShellQuote(job.output)}));
+      messages_.Complain(
+          Format(Translate("%s: not written: its result would overwrite an input, %s"),
+                 {name, ShellQuote(job.output)}));
       return false;
     }
     const Input input = ReadInput(job.name, options_.maxInput,
@@ -134,8 +135,9 @@ class Batch {
       return false;
     }
     if (input.tooLong) {
-      messages_.Complain(Format(Translate("%s: input exceeds the limit of %s bytes set by --max-input"),
-                                {name, FormatSize(options_.maxInput)}));
+      messages_.Complain(
+          Format(Translate("%s: input exceeds the limit of %s bytes set by --max-input"),
+                 {name, FormatSize(options_.maxInput)}));
       return false;
     }
     if (output_) {
@@ -182,7 +184,8 @@ class Batch {
     const int closeError = CloseOutput(fd);
     if (writeError == 0) writeError = closeError;
     if (writeError == 0) return true;
-    messages_.Complain(Format(Translate("cannot write %s: %s"), {outputName, std::strerror(writeError)}));
+    messages_.Complain(
+        Format(Translate("cannot write %s: %s"), {outputName, std::strerror(writeError)}));
     fs::remove(output, error);
     return false;
   }
@@ -238,7 +241,8 @@ int RunManyFiles(const Options& options) {
     const int closeError = CloseOutput(kStandardOutput);
     if (error == 0) error = closeError;
     if (error != 0) {
-      messages.Complain(Format(Translate("cannot write to standard output: %s"), {std::strerror(error)}));
+      messages.Complain(
+          Format(Translate("cannot write to standard output: %s"), {std::strerror(error)}));
       return kExitFailed;
     }
   }
