@@ -186,7 +186,7 @@ std::string ShowOneReason(std::string_view reason, Translator translate) {
       case 0: return translate(pattern);
       case 1: return Format(translate(pattern), {shown[0]});
       case 2: return Format(translate(pattern), {shown[0], shown[1]});
-      default: break;
+      default: break;  // no reason above has more than two values
     }
   }
   return ShowAscii(reason);
