@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Catalogue.h"
+#include "MessageFormat.h"
 #include "PathText.h"
 #include "Quoting.h"
 
@@ -72,26 +74,28 @@ std::string Refusal(std::string_view argument, int letter) {
   if (argument.starts_with("--")) {
     const std::vector<std::string_view> matches = LongOptionsStartingWith(argument);
     if (letter != 0 && argument.find('=') != std::string_view::npos) {
-      return "invalid option " + Quoted(argument) + ": it takes no argument";
+      return Format(Translate("invalid option %s: it takes no argument"), {Quoted(argument)});
     }
     if (matches.size() > 1) {
-      std::string could = "invalid option " + Quoted(argument) + ": it could be ";
+      std::string could;
       for (std::size_t i = 0; i < matches.size(); ++i) {
-        if (i > 0) could += i + 1 == matches.size() ? " or " : ", ";
+        if (i > 0) could += i + 1 == matches.size() ? Translate(" or ") : Translate(", ");
         could += "--" + std::string(matches[i]);
       }
-      return could;
+      return Format(Translate("invalid option %s: it could be %s"), {Quoted(argument), could});
     }
-    return "invalid option " + Quoted(argument);
+    return Format(Translate("invalid option %s"), {Quoted(argument)});
   }
   const std::string option{'-', char(letter)};
-  if (argument == option) return "invalid option " + Quoted(option);
-  return "invalid option character " + Quoted({option.data() + 1, 1}) + " in " + Quoted(argument);
+  if (argument == option) return Format(Translate("invalid option %s"), {Quoted(option)});
+  return Format(Translate("invalid option character %s in %s"),
+                {Quoted({option.data() + 1, 1}), Quoted(argument)});
 }
 
 // `argument` is the option as written, up to any "=": "--max-input", "--max".
 std::string MissingArgument(std::string_view argument) {
-  return "option " + Quoted(argument.substr(0, argument.find('='))) + " requires an argument";
+  return Format(Translate("option %s requires an argument"),
+                {Quoted(argument.substr(0, argument.find('=')))});
 }
 
 // A count of files at a time for -j: a whole number from 1.
@@ -118,17 +122,19 @@ bool LiesInsideCurrentFolder(std::string_view file) {
 // What is wrong with the options of many files together; empty when nothing.
 std::string ManyFilesProblem(const Options& options) {
   const std::vector<std::string>& files = options.files;
-  if (options.followLinks && !options.recursive) return "-L works only with -R";
-  if (options.recursive && files.empty()) return "-R takes folders: give at least one";
+  if (options.followLinks && !options.recursive) return Translate("-L works only with -R");
+  if (options.recursive && files.empty()) return Translate("-R takes folders: give at least one");
   if (!options.outputDir) return {};
-  if (options.outputDir->empty()) return "-o needs a folder name";
+  if (options.outputDir->empty()) return Translate("-o needs a folder name");
   if (files.empty() || std::find(files.begin(), files.end(), "-") != files.end()) {
-    return "-o writes each FILE's result under its folder: standard input has no name to write";
+    return Translate(
+        "-o writes each FILE's result under its folder: standard input has no name to write");
   }
   for (const std::string& file : files) {
     if (!LiesInsideCurrentFolder(file)) {
-      return "with -o, FILE must lie inside the current folder and be given relative to it: " +
-             Quoted(file);
+      return Format(Translate("with -o, FILE must lie inside the current folder and be given "
+                              "relative to it: %s"),
+                    {Quoted(file)});
     }
   }
   return {};
@@ -168,15 +174,19 @@ Options ParseCommandLine(int argc, char** argv) {
       case kNoProgress: options.progress = Progress::Off; break;
       case 'j': {
         const std::optional<unsigned> jobs = ParseJobs(optarg);
-        if (!jobs) return BadUse("invalid count " + Quoted(optarg) + " for -j: a whole number from 1");
+        if (!jobs) {
+          return BadUse(Format(Translate("invalid count %s for -j: a whole number from 1"),
+                               {Quoted(optarg)}));
+        }
         options.jobs = *jobs;
         break;
       }
       case kMaxInput: {
         const std::optional<std::uint64_t> size = ParseSize(optarg);
         if (!size) {
-          return BadUse("invalid size " + Quoted(optarg) +
-                        " for --max-input: a number of bytes, with an optional K, M or G");
+          return BadUse(Format(Translate("invalid size %s for --max-input: a number of bytes, "
+                                         "with an optional K, M or G"),
+                               {Quoted(optarg)}));
         }
         options.maxInput = *size;
         break;
@@ -190,13 +200,15 @@ Options ParseCommandLine(int argc, char** argv) {
   if (files.size() == 1) options.file = files.front();
   options.files = std::move(files);
   if (std::string problem = ManyFilesProblem(options); !problem.empty()) return BadUse(problem);
-  if (options.explain && !options.repair) return BadUse("--explain works only with --repair");
+  if (options.explain && !options.repair) {
+    return BadUse(Translate("--explain works only with --repair"));
+  }
   // The repair finds the kind of damage itself, and writes UTF-8.
   if (options.HalfWidthExclusive && options.repair) {
-    return BadUse("--repair takes no -x: it reads every kind of damage by itself");
+    return BadUse(Translate("--repair takes no -x: it reads every kind of damage by itself"));
   }
   if (options.encoding == Encoding::ShiftJis && options.repair) {
-    return BadUse("--repair takes no --sjis: it writes UTF-8");
+    return BadUse(Translate("--repair takes no --sjis: it writes UTF-8"));
   }
   return options;
 }
@@ -225,7 +237,7 @@ std::string FormatSize(std::uint64_t bytes) {
 }
 
 std::string_view Usage() {
-  return R"(Usage: kotonami-cli [OPTION]... [FILE]
+  return Translate(R"(Usage: kotonami-cli [OPTION]... [FILE]
        kotonami-cli -r [--explain] [OPTION]... [FILE]
        kotonami-cli [-r] [OPTION]... [-o DIR] [-R [-L]] [-j N] FILE...
 Restores the Japanese characters of garbled mail text read from FILE (or from
@@ -290,10 +302,12 @@ Examples:
     kotonami-cli --repair --explain mail.txt > repaired.txt
   A folder of mail, each file repaired to the same path under "out":
     kotonami-cli -r -o out -R Maildir
-)";
+)");
 }
 
-std::string_view TryHelpLine() { return "Try 'kotonami-cli --help' for more information.\n"; }
+std::string_view TryHelpLine() {
+  return Translate("Try 'kotonami-cli --help' for more information.\n");
+}
 
 std::string_view VersionLine() { return "kotonami-cli " KOTONAMI_VERSION "\n"; }
 

@@ -1,7 +1,9 @@
 #include "ConvertText.h"
 
+#include "Catalogue.h"
 #include "Cp932ToUtf8.h"
 #include "Explain.h"
+#include "MessageFormat.h"
 #include "Repair.h"
 #include "RestoreText.h"
 
@@ -68,11 +70,12 @@ std::optional<std::string> ConvertText(std::string_view text, const Options& opt
   // The text ends at its first NUL (the engine stops there and says where):
   // the rest is ignored.
   if (textLength != text.size()) {
-    return "warning: NUL byte at offset " + std::to_string(textLength) + ": the text ends there";
+    return Format(Translate("warning: NUL byte at offset %s: the text ends there"),
+                  {std::to_string(textLength)});
   }
   // An empty result from a text is mostly the wrong mode for it.
   if (textLength != 0 && resultLength == 0) {
-    return "nothing restored: tick -x for MIME/JIS text, leave it off for Shift_JIS";
+    return Translate("nothing restored: tick -x for MIME/JIS text, leave it off for Shift_JIS");
   }
   return std::nullopt;
 }

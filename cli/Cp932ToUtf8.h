@@ -10,23 +10,21 @@
 
 namespace kotonami::cli {
 
-// Converts with the system's iconv, or on Windows its code page 932. Each
-// byte that does not start a CP932 character (0x80, 0xA0, 0xFD-0xFF, a lead
-// byte without a fitting trail byte, also at the end) becomes U+FFFD, and
-// conversion goes on at the next byte: no byte is dropped unseen. Throws
-// std::system_error if the system lacks CP932. The UTF-8 is handed to `sink`
-// a chunk of up to 64 KB at a time, so that a long text is written out
-// without a whole UTF-8 copy of it in memory.
-void Cp932ToUtf8(std::string_view cp932, const std::function<void(std::string_view)>& sink);
-
-// Converts the characters of `cp932` as Cp932ToUtf8 does, except that with
-// `more` (more of the text follows) a lead byte that ends it is left
-// unconverted, since its trail byte may come next. Returns the bytes taken.
+// Converts the characters of `cp932` with the system's iconv, or on Windows
+// its code page 932. Each byte that does not start a CP932 character (0x80,
+// 0xA0, 0xFD-0xFF, a lead byte without a fitting trail byte) becomes U+FFFD,
+// and conversion goes on at the next byte: no byte is dropped unseen. With
+// `more` (more of the text follows) a lead byte that ends `cp932` is left
+// unconverted, since its trail byte may come next; without, it becomes
+// U+FFFD too. Returns the bytes taken. The UTF-8 is handed to `sink` a chunk
+// of up to 64 KB at a time, so that a long text is written out without a
+// whole UTF-8 copy of it in memory. Throws std::system_error if the system
+// lacks CP932.
 std::size_t Cp932ToUtf8Part(std::string_view cp932, bool more,
                             const std::function<void(std::string_view)>& sink);
 
-// A text handed over in parts, converted as Cp932ToUtf8 converts the parts
-// joined: a lead byte that ends a part waits for the next part.
+// A text handed over in parts, converted as if the parts were one text: a
+// lead byte that ends a part waits for the next part.
 class Cp932ToUtf8Parts {
  public:
   explicit Cp932ToUtf8Parts(std::function<void(std::string_view)> sink)
@@ -39,13 +37,5 @@ class Cp932ToUtf8Parts {
   std::function<void(std::string_view)> sink_;
   std::string waiting_;  // a lead byte, or nothing
 };
-
-// The same, as one string.
-inline std::string Cp932ToUtf8(std::string_view cp932) {
-  std::string utf8;
-  utf8.reserve(cp932.size() + cp932.size() / 2);  // two bytes become three
-  Cp932ToUtf8(cp932, [&utf8](std::string_view chunk) { utf8 += chunk; });
-  return utf8;
-}
 
 }  // namespace kotonami::cli

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "MessageFormat.h"
 
 namespace kotonami::cli {
 namespace {
@@ -97,20 +101,125 @@ std::string ShowResult(std::string_view utf8) {
   return shown;
 }
 
-// The repair's reason, printable ASCII as it stands and cut after
-// kShownReason bytes: it names a word's charset, which may be as long as
-// the text.
-std::string ShowReason(std::string_view reason) {
+// Text of the repair's, printable ASCII as it stands, other bytes as \xHH.
+std::string ShowAscii(std::string_view text) {
   std::string shown;
-  for (std::size_t i = 0; i < reason.size() && i < kShownReason; ++i) {
-    const auto byte = static_cast<unsigned char>(reason[i]);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7F) {
-      shown += static_cast<char>(byte);
+      shown += c;
     } else {
       AppendHex(byte, shown);
     }
   }
-  return reason.size() > kShownReason ? shown + "..." : shown;
+  return shown;
+}
+
+// The kinds of damage the repair names, and the reasons it gives, by their
+// English; "%s" stands for a value (a count, a charset's name). The repair
+// may give others: they are shown in English.
+constexpr const char* kDamageNames[] = {
+    Phrase("encoded word"), Phrase("JIS run"), Phrase("split character"), Phrase("invalid bytes"),
+};
+constexpr const char* kReasons[] = {
+    Phrase("encoded word without its end"),
+    Phrase("encoded word with bad padding"),
+    Phrase("encoded words that hold no character"),
+    Phrase("encoded words longer than any header (%s bytes)"),
+    Phrase("unknown charset %s"),
+    Phrase("bytes in %s, not %s"),
+    Phrase("%s bytes that are no character of %s, written as U+FFFD"),
+    Phrase("%s characters outside Unicode, written as U+FFFD"),
+    Phrase("%s control characters, written as U+FFFD"),
+    Phrase("no character of %s: written as U+FFFD"),
+    Phrase("JIS run without its end"),
+    Phrase("JIS run holds codes that are no characters"),
+    Phrase("unknown escape sequence in ISO-2022-JP"),
+    Phrase("a JIS code cut in half"),
+    Phrase("8-bit byte in ISO-2022-JP"),
+};
+
+constexpr std::string_view kHole = "%s";
+
+// The values that `text` gives the holes ("%s") of `pattern`, when it reads
+// as the pattern. A value is never empty and runs to where the pattern's
+// next words first follow, the last one to where the pattern's last words
+// end the text.
+std::optional<std::vector<std::string_view>> Match(std::string_view pattern,
+                                                   std::string_view text) {
+  std::vector<std::string_view> values;
+  std::size_t from = 0;  // in the pattern
+  std::size_t at = 0;    // in the text
+  for (;;) {
+    const std::size_t hole = pattern.find(kHole, from);
+    const std::string_view words = pattern.substr(from, hole - from);
+    if (hole == std::string_view::npos) {
+      if (text.substr(at) != words) return std::nullopt;
+      return values;
+    }
+    if (!text.substr(at).starts_with(words)) return std::nullopt;
+    at += words.size();
+    from = hole + kHole.size();
+    const std::size_t nextHole = pattern.find(kHole, from);
+    const std::string_view next = pattern.substr(from, nextHole - from);
+    std::size_t end = std::string_view::npos;
+    if (nextHole == std::string_view::npos) {
+      if (text.size() >= at + next.size() && text.ends_with(next)) end = text.size() - next.size();
+    } else if (!next.empty()) {
+      end = text.find(next, at);
+    }
+    if (end == std::string_view::npos || end <= at) return std::nullopt;
+    values.push_back(text.substr(at, end - at));
+    at = end;
+  }
+}
+
+// One of the repair's reasons in the user's words, its values shown as
+// ShowAscii shows them; one it does not know, in English.
+std::string ShowOneReason(std::string_view reason, Translator translate) {
+  for (const char* pattern : kReasons) {
+    const std::optional<std::vector<std::string_view>> values = Match(pattern, reason);
+    if (!values) continue;
+    std::vector<std::string> shown;
+    for (const std::string_view value : *values) shown.push_back(ShowAscii(value));
+    switch (shown.size()) {
+      case 0: return translate(pattern);
+      case 1: return Format(translate(pattern), {shown[0]});
+      case 2: return Format(translate(pattern), {shown[0], shown[1]});
+      default: break;  // no reason above has more than two values
+    }
+  }
+  return ShowAscii(reason);
+}
+
+// The repair's reasons ("; " between two), in the user's words and cut
+// after kShownReason bytes of the English: a reason may name a word's
+// charset, which may be as long as the text. A reason that the cut reaches
+// is shown in English as far as it goes.
+std::string ShowReason(std::string_view reasons, Translator translate) {
+  constexpr std::string_view kBetween = "; ";
+  const bool cut = reasons.size() > kShownReason;
+  const std::string_view kept = reasons.substr(0, kShownReason);
+  std::string shown;
+  for (std::size_t from = 0;;) {
+    const std::size_t end = kept.find(kBetween, from);
+    const std::string_view reason = kept.substr(from, end - from);
+    const bool whole = end != std::string_view::npos || !cut;
+    shown += whole ? ShowOneReason(reason, translate) : ShowAscii(reason);
+    if (end == std::string_view::npos) break;
+    shown += kBetween;
+    from = end + kBetween.size();
+  }
+  return cut ? shown + "..." : shown;
+}
+
+// The kind of damage in the user's words, one the report does not know in
+// English.
+std::string ShowDamage(std::string_view name, Translator translate) {
+  for (const char* known : kDamageNames) {
+    if (name == known) return translate(known);
+  }
+  return ShowAscii(name);
 }
 
 }  // namespace
@@ -129,30 +238,36 @@ void Position::MoveTo(std::size_t offset) {
   }
 }
 
-// "NAME:LINE:COLUMN: byte OFFSET: " for the note's stretch.
+// "NAME:LINE:COLUMN: byte OFFSET: " for the note's stretch: the position
+// as editors read it, whatever the language.
 std::string Explainer::Prefix(const repair::Note& note) {
   position_.MoveTo(note.offset);
   return name_ + ":" + std::to_string(position_.line()) + ":" + std::to_string(position_.column()) +
-         ": byte " + std::to_string(note.offset) + ": ";
+         ": " + Format(translate_("byte %s: "), {std::to_string(note.offset)});
 }
 
 std::string Explainer::Line(const repair::Note& note) {
   if (stopped_) return "";
+  const std::string damage = ShowDamage(repair::DamageName(note.damage), translate_);
+  const std::string bytes = ShowBytes(text_.substr(note.offset, note.length));
   std::string line = Prefix(note);
-  line += note.repaired ? "repaired " : "left alone ";
-  line += std::string(repair::DamageName(note.damage)) + " \"" +
-          ShowBytes(text_.substr(note.offset, note.length)) + "\"";
   if (note.repaired) {
-    line += " -> \"" + ShowResult(note.result) + "\"";
-    if (!note.reason.empty()) line += " (" + ShowReason(note.reason) + ")";
+    line += Format(translate_("repaired %s \"%s\" -> \"%s\""),
+                   {damage, bytes, ShowResult(note.result)});
+    if (!note.reason.empty()) {
+      line += Format(translate_(" (%s)"), {ShowReason(note.reason, translate_)});
+    }
   } else {
-    line += ": " + ShowReason(note.reason);
+    line += Format(translate_("left alone %s \"%s\": %s"),
+                   {damage, bytes, ShowReason(note.reason, translate_)});
   }
   line += '\n';
   if (line.size() > limit_ - size_) {
     stopped_ = true;
-    return Prefix(note) + "the report stops here, at " + std::to_string(limit_) +
-           " bytes (as long as the input, at least 1 MiB); the repair goes on\n";
+    return Prefix(note) +
+           Format(translate_("the report stops here, at %s bytes (as long as the input, at least "
+                             "1 MiB); the repair goes on\n"),
+                  {std::to_string(limit_)});
   }
   size_ += line.size();
   return line;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "Catalogue.h"
 #include "Repair.h"
 
 namespace kotonami::cli {
@@ -39,11 +40,14 @@ std::size_t ReportLimit(std::size_t textSize);
 // reads on. `name` is the input as the user named it; `text` the input the
 // notes are about. Columns count bytes. Every line is bounded: the stretch,
 // its result and the reason are shortened, and whatever could drive a
-// terminal (control and bidirectional characters) is shown escaped.
+// terminal (control and bidirectional characters) is shown escaped. The
+// words are `translate`'s: the repair's reasons and kinds of damage too,
+// those it knows by their English; any other reason is shown as it stands.
 class Explainer {
  public:
-  Explainer(std::string_view name, std::string_view text)
-      : name_(name), text_(text), position_(text), limit_(ReportLimit(text.size())) {}
+  Explainer(std::string_view name, std::string_view text, Translator translate = Translate)
+      : name_(name), text_(text), position_(text), limit_(ReportLimit(text.size())),
+        translate_(translate) {}
   // The line of `note`, its line break included; notes come in order. Once
   // the report would pass its limit, one line says so where it stops, and
   // every later note gets an empty line.
@@ -56,6 +60,7 @@ class Explainer {
   std::string_view text_;
   Position position_;
   std::size_t limit_;
+  Translator translate_;
   std::size_t size_ = 0;  // bytes of the lines made so far
   bool stopped_ = false;
 };

@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "Catalogue.h"
 #include "PathText.h"
 #include "Quoting.h"
 
@@ -53,8 +54,8 @@ class Walker {
     const fs::path canonical = Canonical(NameOf(folder));
     if (!outputDir_.empty() && canonical == outputDir_) return;
     if (std::find(ancestors_.begin(), ancestors_.end(), canonical) != ancestors_.end()) {
-      list_.problems.push_back(ShellQuote(NameOf(folder)) +
-                               ": a link back to a folder above it, not followed again");
+      list_.problems.push_back(ShellQuote(NameOf(folder)) + ": " +
+                               Translate("a link back to a folder above it, not followed again"));
       return;
     }
     std::vector<fs::directory_entry> entries;

@@ -14,9 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "Catalogue.h"
 #include "ConvertText.h"
 #include "FileIo.h"
 #include "FileList.h"
+#include "MessageFormat.h"
 #include "OrderedOutput.h"
 #include "PathText.h"
 #include "Progress.h"
@@ -37,7 +39,7 @@ constexpr int kExitFailed = 1;
 constexpr std::size_t kHeldPerWorker = 4 << 20;
 
 std::string InputName(const std::string& file) {
-  return file == "-" ? "standard input" : ShellQuote(file);
+  return file == "-" ? Translate("standard input") : ShellQuote(file);
 }
 
 // The result of one text, the restore or with -r the repair, handed to
@@ -110,7 +112,7 @@ class Batch {
     try {
       return Do(index, worker);
     } catch (const std::bad_alloc&) {
-      messages_.Complain(name + ": not enough memory for this text");
+      messages_.Complain(name + ": " + Translate("not enough memory for this text"));
     } catch (const std::exception& e) {
       messages_.Complain(name + ": " + e.what());
     }
@@ -121,8 +123,9 @@ class Batch {
     const FileJob& job = jobs_[index];
     const std::string name = InputName(job.name);
     if (job.outputIsInput) {
-      messages_.Complain(name + ": not written: its result would overwrite an input, " +
-                         ShellQuote(job.output));
+      messages_.Complain(
+          Format(Translate("%s: not written: its result would overwrite an input, %s"),
+                 {name, ShellQuote(job.output)}));
       return false;
     }
     const Input input = ReadInput(job.name, options_.maxInput,
@@ -132,8 +135,9 @@ class Batch {
       return false;
     }
     if (input.tooLong) {
-      messages_.Complain(name + ": input exceeds the limit of " + FormatSize(options_.maxInput) +
-                         " bytes set by --max-input");
+      messages_.Complain(
+          Format(Translate("%s: input exceeds the limit of %s bytes set by --max-input"),
+                 {name, FormatSize(options_.maxInput)}));
       return false;
     }
     if (output_) {
@@ -155,19 +159,21 @@ class Batch {
     // Two workers may make the same folder at once: one of them finds it made.
     if (!fs::create_directories(output.parent_path(), error) && error &&
         !fs::is_directory(output.parent_path())) {
-      messages_.Complain("cannot make folder " + ShellQuote(NameOf(output.parent_path())) + ": " +
-                         error.message());
+      messages_.Complain(Format(Translate("cannot make folder %s: %s"),
+                                {ShellQuote(NameOf(output.parent_path())), error.message()}));
       return false;
     }
     // The same file by another name: a hard link, or a link in DIR.
     if (fs::equivalent(PathOf(job.name), output, error)) {
-      messages_.Complain(name + ": not written: its result would overwrite it, " + outputName);
+      messages_.Complain(Format(Translate("%s: not written: its result would overwrite it, %s"),
+                                {name, outputName}));
       return false;
     }
     int writeError = 0;
     const int fd = OpenForWriting(job.output, writeError);
     if (fd < 0) {
-      messages_.Complain("cannot write " + outputName + ": " + std::strerror(writeError));
+      messages_.Complain(
+          Format(Translate("cannot write %s: %s"), {outputName, std::strerror(writeError)}));
       return false;
     }
     Convert(text, options_, utf8_, name,
@@ -178,7 +184,8 @@ class Batch {
     const int closeError = CloseOutput(fd);
     if (writeError == 0) writeError = closeError;
     if (writeError == 0) return true;
-    messages_.Complain("cannot write " + outputName + ": " + std::strerror(writeError));
+    messages_.Complain(
+        Format(Translate("cannot write %s: %s"), {outputName, std::strerror(writeError)}));
     fs::remove(output, error);
     return false;
   }
@@ -218,7 +225,8 @@ int RunManyFiles(const Options& options) {
     std::error_code error;
     const fs::path folder = PathOf(*options.outputDir);
     if (!fs::create_directories(folder, error) && error) {
-      messages.Complain("cannot make folder " + ShellQuote(*options.outputDir) + ": " + error.message());
+      messages.Complain(Format(Translate("cannot make folder %s: %s"),
+                               {ShellQuote(*options.outputDir), error.message()}));
       messages.Finish();
       return kExitFailed;
     }
@@ -233,7 +241,8 @@ int RunManyFiles(const Options& options) {
     const int closeError = CloseOutput(kStandardOutput);
     if (error == 0) error = closeError;
     if (error != 0) {
-      messages.Complain(std::string("cannot write to standard output: ") + std::strerror(error));
+      messages.Complain(
+          Format(Translate("cannot write to standard output: %s"), {std::strerror(error)}));
       return kExitFailed;
     }
   }

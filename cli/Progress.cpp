@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Catalogue.h"
 #include "FileIo.h"
+#include "MessageFormat.h"
 
 namespace kotonami::cli {
 namespace {
@@ -30,20 +32,38 @@ std::string Clock(double seconds) {
   return text;
 }
 
+// The columns a line takes on a terminal: an ASCII character one, any other
+// (the translations' kana, kanji and full-width signs) two. Counted by the
+// bytes that start a UTF-8 character, 10xxxxxx being the others; in another
+// charset the count may come out higher, which only wipes more.
+std::size_t Columns(std::string_view line) {
+  std::size_t columns = 0;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      columns += 1;
+    } else if ((byte & 0xC0) != 0x80) {
+      columns += 2;
+    }
+  }
+  return columns;
+}
+
 }  // namespace
 
 std::string ProgressLine(const ProgressCounts& counts, std::chrono::duration<double> elapsed) {
   const double seconds = elapsed.count();
   const double rate = seconds > 0 ? static_cast<double>(counts.bytesDone) / seconds : 0;
-  std::string line = std::to_string(counts.filesDone) + "/" + std::to_string(counts.files) +
-                     " files, " + Megabytes(counts.bytesDone) + "/" + Megabytes(counts.bytes) +
-                     " MB, ";
   char rateText[32];
-  std::snprintf(rateText, sizeof rateText, "%.1f MB/s, ", rate / kMegabyte);
-  line += rateText;
-  if (counts.bytesDone == 0 || rate <= 0) return line + "--:-- left";
-  const std::uint64_t left = counts.bytes > counts.bytesDone ? counts.bytes - counts.bytesDone : 0;
-  return line + Clock(static_cast<double>(left) / rate) + " left";
+  std::snprintf(rateText, sizeof rateText, "%.1f", rate / kMegabyte);
+  std::string timeLeft = "--:--";
+  if (counts.bytesDone != 0 && rate > 0) {
+    const std::uint64_t left = counts.bytes > counts.bytesDone ? counts.bytes - counts.bytesDone : 0;
+    timeLeft = Clock(static_cast<double>(left) / rate);
+  }
+  return Format(Translate("%s/%s files, %s/%s MB, %s MB/s, %s left"),
+                {std::to_string(counts.filesDone), std::to_string(counts.files),
+                 Megabytes(counts.bytesDone), Megabytes(counts.bytes), rateText, timeLeft});
 }
 
 StandardError::StandardError(bool progress, std::size_t files, std::uint64_t bytes)
@@ -72,7 +92,7 @@ void StandardError::Draw() {
   const std::string line =
       ProgressLine(counts_, std::chrono::steady_clock::now() - start_);
   // Spaces wipe what a longer line before left.
-  const std::size_t width = line.size();
+  const std::size_t width = Columns(line);
   Put("\r" + line + std::string(drawn_ > width ? drawn_ - width : 0, ' '));
   drawn_ = width;
 }

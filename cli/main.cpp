@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Catalogue.h"
 #include "CommandLine.h"
 #include "ConvertText.h"
 #include "FileIo.h"
 #include "ManyFiles.h"
+#include "MessageFormat.h"
 #include "Quoting.h"
 
 namespace {
@@ -30,7 +32,7 @@ void Complain(const std::string& message) {
 }
 
 std::string InputName(const std::string& file) {
-  return file == "-" ? "standard input" : ShellQuote(file);
+  return file == "-" ? Translate("standard input") : ShellQuote(file);
 }
 
 // UTF-8 for a person at a terminal, unless told otherwise; the exact
@@ -47,7 +49,7 @@ int FinishOutput(int error) {
   const int closeError = CloseOutput(kStandardOutput);
   if (error == 0) error = closeError;
   if (error == 0) return kExitOk;
-  Complain(std::string("cannot write to standard output: ") + std::strerror(error));
+  Complain(Format(Translate("cannot write to standard output: %s"), {std::strerror(error)}));
   return kExitFailed;
 }
 
@@ -55,7 +57,8 @@ int FinishOutput(int error) {
 // would; the message goes where the report could not, if it still can.
 int FinishReport(int reportError, int exitCode) {
   if (reportError == 0) return exitCode;
-  Complain(std::string("cannot write the report to standard error: ") + std::strerror(reportError));
+  Complain(Format(Translate("cannot write the report to standard error: %s"),
+                  {std::strerror(reportError)}));
   return kExitFailed;
 }
 
@@ -79,8 +82,8 @@ int Restore(const Options& options) {
     return kExitBadUse;
   }
   if (input.tooLong) {
-    Complain(InputName(options.file) + ": input exceeds the limit of " +
-             FormatSize(options.maxInput) + " bytes set by --max-input");
+    Complain(Format(Translate("%s: input exceeds the limit of %s bytes set by --max-input"),
+                    {InputName(options.file), FormatSize(options.maxInput)}));
     return kExitBadUse;
   }
   OutputWriter output;
@@ -100,7 +103,8 @@ int Restore(const Options& options) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");  // which bytes of a file name print as they are
-  PrepareProcess("kotonami-cli: the input file shrank while it was read\n", kExitBadUse);
+  OpenCatalogue();
+  PrepareProcess(Translate("kotonami-cli: the input file shrank while it was read\n"), kExitBadUse);
   std::vector<std::string> arguments = ProgramArguments(argc, argv);
   std::vector<char*> argumentPointers;
   for (std::string& argument : arguments) argumentPointers.push_back(argument.data());
@@ -123,7 +127,7 @@ int main(int argc, char** argv) {
     if (ManyFiles(options)) return RunManyFiles(options);
     return Restore(options);
   } catch (const std::bad_alloc&) {
-    Complain("not enough memory for this text");
+    Complain(Translate("not enough memory for this text"));
     return kExitFailed;
   } catch (const std::exception& e) {
     Complain(e.what());

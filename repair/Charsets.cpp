@@ -150,44 +150,6 @@ inline bool IsPlainThreeByteCharacter(const std::uint8_t* at) {
   return (word & 0xC0C0F0) == 0x8080E0 && nibble != 0x0 && nibble != 0xD;
 }
 
-// How many bytes the sequence at `at` spans as a converter may have written
-// it, beyond what Unicode allows: its lead's length in the old six-byte form
-// of UTF-8 (F8-FB five bytes, FC-FD six), cut at the first byte that is no
-// continuation. At least 1.
-std::size_t IllFormedLength(const std::uint8_t* at, std::size_t left) {
-  const std::uint8_t lead = at[0];
-  std::size_t length = 1;
-  if (InRange(lead, 0xC0, 0xDF)) length = 2;
-  if (InRange(lead, 0xE0, 0xEF)) length = 3;
-  if (InRange(lead, 0xF0, 0xF7)) length = 4;
-  if (InRange(lead, 0xF8, 0xFB)) length = 5;
-  if (InRange(lead, 0xFC, 0xFD)) length = 6;
-  std::size_t n = 1;
-  while (n < length && n < left && IsContinuation(at[n])) ++n;
-  return n;
-}
-
-// Appends what a converter wrote, checked: each sequence that is no Unicode
-// character (a code point past U+10FFFF, a surrogate, the five- and six-byte
-// forms some converters still write) becomes one U+FFFD. Returns how many did.
-std::size_t AppendConverted(std::string_view utf8, TextOutput& out) {
-  const std::uint8_t* bytes = Bytes(utf8);
-  std::size_t from = 0, replaced = 0;
-  for (std::size_t at = SkipAscii(bytes, 0, utf8.size()); at < utf8.size();) {
-    if (const std::size_t n = Utf8CharLength(bytes + at, utf8.size() - at)) {
-      at = SkipAscii(bytes, at + n, utf8.size());
-      continue;
-    }
-    out.Append(utf8.substr(from, at - from));
-    out.Append(kReplacement);
-    ++replaced;
-    at += IllFormedLength(bytes + at, utf8.size() - at);
-    from = at;
-  }
-  out.Append(utf8.substr(from));
-  return replaced;
-}
-
 }  // namespace
 
 const std::uint8_t* Bytes(std::string_view text) {
@@ -328,49 +290,6 @@ char32_t JisCharacter(std::uint8_t row, std::uint8_t cell) {
   static const JisTable table = BuildJisTable();  // built once, on first use
   if (!InRange(row, 0x21, 0x7E) || !InRange(cell, 0x21, 0x7E)) return 0;
   return table.of[(row - 0x21) * kCells + (cell - 0x21)];
-}
-
-void Converter::Closer::operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-
-std::optional<Converter> Converter::Open(const std::string& charset, Fallback fallback) {
-  const iconv_t cd = iconv_open("UTF-8", charset.c_str());
-  if (cd == kNoConverter) return std::nullopt;
-  return Converter(cd, fallback);
-}
-
-std::size_t Converter::Append(std::string_view text, TextOutput& out, const BadByteSink& bad) const {
-  const auto cd = static_cast<iconv_t>(cd_.get());
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // from the initial state
-  // iconv's interface takes a non-const input pointer but never writes through it.
-  char* in = const_cast<char*>(text.data());
-  std::size_t inLeft = text.size();
-  std::array<char, 16 * 1024> chunk;
-  std::size_t outside = 0;
-  while (inLeft > 0) {
-    char* to = chunk.data();
-    std::size_t toLeft = chunk.size();
-    const bool stopped = iconv(cd, &in, &inLeft, &to, &toLeft) == static_cast<std::size_t>(-1);
-    const int error = stopped ? errno : 0;
-    // iconv writes whole characters (E2BIG before one that does not fit), so
-    // each chunk is checked on its own.
-    outside += AppendConverted(std::string_view(chunk.data(), static_cast<std::size_t>(to - chunk.data())), out);
-    if (error == E2BIG || error == 0) continue;
-    if (error != EILSEQ && error != EINVAL) {
-      throw std::system_error(error, std::generic_category(), "iconv");
-    }
-    // EILSEQ: no character starts here; EINVAL: the text ends inside one.
-    const auto* at = reinterpret_cast<const std::uint8_t*>(in);
-    std::size_t used = fallback_ ? fallback_(at, inLeft, out) : 0;
-    if (used == 0) {
-      out.Append(kReplacement);
-      bad(static_cast<std::size_t>(in - text.data()));
-      used = inLeft > 0 ? 1 : 0;  // glibc's UHC may have taken the bytes already
-    }
-    in += used;
-    inLeft -= used;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  return outside;
 }
 
 Converter OpenCharset(Charset charset) {

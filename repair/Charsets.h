@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "Converter.h"
 #include "TextOutput.h"
 
 namespace kotonami::repair {
@@ -28,9 +29,6 @@ void AppendCodePoint(char32_t code, std::string& out);
 std::size_t Utf8CharLength(const std::uint8_t* at, std::size_t left);
 
 bool IsValidUtf8(std::string_view text);
-
-// Told the offset of each byte that starts no character, in increasing order.
-using BadByteSink = std::function<void(std::size_t offset)>;
 
 // Appends `text` as UTF-8: valid characters as they are, each byte that
 // starts none as U+FFFD, its offset in `text` told to `bad`.
@@ -53,33 +51,6 @@ Charset GuessCharset(std::string_view text);
 // 13 and the IBM extension rows as CP932 has them (①, ㈱, №, 髙); 0 when
 // the code is no character. row and cell are 0x21-0x7E.
 char32_t JisCharacter(std::uint8_t row, std::uint8_t cell);
-
-// A converter from a charset that iconv knows to UTF-8.
-class Converter {
- public:
-  // Where no character of the charset starts, a fallback may convert some
-  // bytes itself and return how many; 0 leaves them to U+FFFD.
-  using Fallback = std::size_t (*)(const std::uint8_t* at, std::size_t left, TextOutput& out);
-
-  // nullopt when iconv knows no charset of that name.
-  static std::optional<Converter> Open(const std::string& charset, Fallback fallback = nullptr);
-
-  // Appends the UTF-8 of `in` to `out`, a piece at a time as iconv converts
-  // it. Each byte that starts no character (and that the fallback leaves)
-  // becomes U+FFFD, its offset told to `bad`. What iconv writes is checked
-  // too: a character it gives that Unicode has not (past U+10FFFF, or a
-  // surrogate, as the UCS-4 converters pass on) becomes one U+FFFD as well.
-  // Returns how many of those there were.
-  std::size_t Append(std::string_view in, TextOutput& out, const BadByteSink& bad) const;
-
- private:
-  struct Closer {
-    void operator()(void* cd) const;
-  };
-  Converter(void* cd, Fallback fallback) : cd_(cd), fallback_(fallback) {}
-  std::unique_ptr<void, Closer> cd_;
-  Fallback fallback_;
-};
 
 // The converters of the text's own charsets, opened once for each repair.
 // The EUC-JP one reads the codes that glibc leaves out through JisCharacter.

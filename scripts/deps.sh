@@ -7,8 +7,10 @@
 #   test:    that, plus the test, sanitizer, fuzzing and X session tools
 set -euo pipefail
 
+# gettext: msgfmt compiles the filter's Japanese catalogue. locales: the
+# sources that the tests generate ja_JP.UTF-8 from, in a folder of their own.
 build_packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config gettext
   qt6-base-dev libgl-dev libqt6svg6 fonts-vlgothic
 )
 package_packages=(dpkg-dev file xz-utils)
@@ -18,7 +20,7 @@ windows_packages=(
   wine wine64 fonts-vlgothic
 )
 test_packages=(
-  googletest libgtest-dev libgmock-dev manpages-ja
+  googletest libgtest-dev libgmock-dev manpages-ja locales
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils python3 python3-xlib imagemagick
   man-db groff-base desktop-file-utils appstream lintian debootstrap

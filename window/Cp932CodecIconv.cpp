@@ -1,10 +1,13 @@
-// The CP932 codec on the C library's iconv.
-#include <iconv.h>
-
+// The CP932 codec on the C library's iconv, through the product's one
+// wrapper of it.
 #include <bit>
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
 
+#include "Converter.h"
 #include "Cp932Codec.h"
 
 namespace kotonami {
@@ -20,36 +23,22 @@ constexpr const char* kCodePage = "CP932";
 constexpr char kMissingCharacter = '?';
 constexpr std::size_t kMaxCharacterBytes = 2;
 
-// One iconv conversion, closed when it goes out of scope.
-class Conversion {
- public:
-  Conversion(const char* to, const char* from) : descriptor_(iconv_open(to, from)) {
-    if (descriptor_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::system_error(errno, std::generic_category(),
-                              std::string("no conversion from ") + from + " to " + to);
-    }
-  }
-  ~Conversion() { iconv_close(descriptor_); }
-  Conversion(const Conversion&) = delete;
-  Conversion& operator=(const Conversion&) = delete;
+using repair::Conversion;
 
-  // Converts as much of the input as it can; false with errno set where it
-  // stops early. Input and output pointers and counts advance as iconv's do.
-  bool Convert(const char*& in, std::size_t& inLeft, char*& out, std::size_t& outLeft) {
-    char* input = const_cast<char*>(in);  // iconv never writes to its input
-    const std::size_t result = iconv(descriptor_, &input, &inLeft, &out, &outLeft);
-    in = input;
-    return result != static_cast<std::size_t>(-1);
+// The conversion from `from` to `to`; throws where the system lacks it.
+Conversion Open(const char* to, const char* from) {
+  std::optional<Conversion> conversion = Conversion::Open(to, from);
+  if (!conversion) {
+    throw std::system_error(errno, std::generic_category(),
+                            std::string("no conversion from ") + from + " to " + to);
   }
-
- private:
-  iconv_t descriptor_;
-};
+  return std::move(*conversion);
+}
 
 // Decodes `bytes` whole into one character of the Basic Multilingual Plane,
 // where CP932 has all its characters. Returns Cp932NoCharacter unless they are
 // exactly one character; errno is EINVAL when they are only the start of one.
-char16_t DecodeWhole(Conversion& decoder, std::string_view bytes) {
+char16_t DecodeWhole(const Conversion& decoder, std::string_view bytes) {
   char32_t decoded[2];
   const char* in = bytes.data();
   std::size_t inLeft = bytes.size();
@@ -64,7 +53,7 @@ char16_t DecodeWhole(Conversion& decoder, std::string_view bytes) {
 }
 
 // True when `character` encodes to exactly `bytes`.
-bool EncodesTo(Conversion& encoder, char16_t character, std::string_view bytes) {
+bool EncodesTo(const Conversion& encoder, char16_t character, std::string_view bytes) {
   const char32_t codePoint = character;
   char encoded[kMaxCharacterBytes];
   const char* in = reinterpret_cast<const char*>(&codePoint);
@@ -80,7 +69,7 @@ bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Appends the CP932 bytes of `run`, which holds no escape character or
 // selector; a character that CP932 lacks, or a lone surrogate, becomes "?".
-void AppendEncoded(Conversion& encoder, std::u16string_view run, std::string& bytes) {
+void AppendEncoded(const Conversion& encoder, std::u16string_view run, std::string& bytes) {
   if (run.empty()) return;
   const std::size_t start = bytes.size();
   bytes.resize(start + run.size() * kMaxCharacterBytes);
@@ -109,9 +98,9 @@ void AppendEncoded(Conversion& encoder, std::u16string_view run, std::string& by
 }  // namespace
 
 struct Cp932Codec::Converters {
-  Conversion decoder{kCodePoints, kCodePage};
-  Conversion encoder{kCodePage, kCodePoints};
-  Conversion runEncoder{kCodePage, kCodeUnits};
+  Conversion decoder = Open(kCodePoints, kCodePage);
+  Conversion encoder = Open(kCodePage, kCodePoints);
+  Conversion runEncoder = Open(kCodePage, kCodeUnits);
 };
 
 Cp932Codec::Cp932Codec() : converters_(std::make_unique<Converters>()) {}

@@ -51,10 +51,6 @@ std::size_t AppendOneCharacter(std::string_view bytes, std::size_t at, std::wstr
 // A chunk at a time where all of it decodes, one character at a time where
 // some byte does not. Windows reads 0x80 as the control code U+0080, which
 // no text means: it becomes U+FFFD, as with iconv.
-void Cp932ToUtf8(std::string_view cp932, const std::function<void(std::string_view)>& sink) {
-  Cp932ToUtf8Part(cp932, false, sink);
-}
-
 std::size_t Cp932ToUtf8Part(std::string_view cp932, bool more,
                             const std::function<void(std::string_view)>& sink) {
   // With more to come, a lead byte that starts the last character waits.

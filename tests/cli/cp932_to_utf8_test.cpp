@@ -17,6 +17,18 @@ using cli_test::Hex;
 
 const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
+// The parts of a text, converted one after another as the filter does.
+std::string InParts(const std::vector<std::string_view>& parts) {
+  std::string utf8;
+  Cp932ToUtf8Parts converter([&utf8](std::string_view chunk) { utf8 += chunk; });
+  for (std::string_view part : parts) converter.Convert(part);
+  converter.Finish();
+  return utf8;
+}
+
+// A whole text handed over at once.
+std::string Cp932ToUtf8(std::string_view cp932) { return InParts({cp932}); }
+
 // UTF-8 of a code point below U+10000.
 std::string Utf8(char32_t c) {
   if (c < 0x80) return std::string(1, char(c));
@@ -68,15 +80,6 @@ TEST(Cp932ToUtf8, Cases) {
   for (const Case& c : kCases) {
     EXPECT_EQ(Hex(Cp932ToUtf8(c.in)), Hex(c.want)) << c.name << ", input " << Hex(c.in);
   }
-}
-
-// The parts of a text, converted one after another.
-std::string InParts(const std::vector<std::string_view>& parts) {
-  std::string utf8;
-  Cp932ToUtf8Parts converter([&utf8](std::string_view chunk) { utf8 += chunk; });
-  for (std::string_view part : parts) converter.Convert(part);
-  converter.Finish();
-  return utf8;
 }
 
 // A text cut anywhere, also between a lead byte and its trail byte or after

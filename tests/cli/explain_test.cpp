@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace kotonami::cli {
@@ -54,6 +55,71 @@ TEST(Explainer, StopsOnceAtItsLimit) {
   EXPECT_GT(empty, 0u);
   EXPECT_LE(size, kSmallestReportLimit + 200);
   EXPECT_GT(size, kSmallestReportLimit - 200);
+}
+
+// A catalogue of a few of the report's words, in a language of the test's
+// own (upper case), the values moved about where the translation wants.
+const char* Shouted(const char* english) {
+  static const std::map<std::string, const char*> words = {
+      {"byte %s: ", "BYTE %s: "},
+      {"repaired %s \"%s\" -> \"%s\"", "REPAIRED %s <%s> TO <%s>"},
+      {" (%s)", " [%s]"},
+      {"left alone %s \"%s\": %s", "KEPT %s <%s>: %s"},
+      {"encoded word", "ENCODED WORD"},
+      {"encoded word without its end", "NO END"},
+      {"unknown charset %s", "CHARSET %s UNKNOWN"},
+      {"bytes in %s, not %s", "NOT %2$s BUT %1$s"},
+  };
+  const auto found = words.find(english);
+  return found == words.end() ? english : found->second;
+}
+
+// The repair's reasons as the report shows them in another language: those
+// it knows translated with their values, any other (such as one the repair
+// has newly learnt to give) in English as it stands, each on its own
+// between the "; " that the repair puts between two.
+TEST(Explainer, ReasonsInTheUsersWords) {
+  const struct {
+    const char* name;
+    std::string reason;
+    std::string shown;
+  } cases[] = {
+      {"a fixed phrase", "encoded word without its end", "NO END"},
+      {"a value moved", "bytes in CP932, not iso-2022-jp", "NOT iso-2022-jp BUT CP932"},
+      {"one the catalogue lacks", "encoded word with bad padding", "encoded word with bad padding"},
+      {"one the report does not know", "a reason of tomorrow", "a reason of tomorrow"},
+      {"known and unknown together", "encoded word without its end; a reason of tomorrow; bytes in "
+       "EUC-JP, not x", "NO END; a reason of tomorrow; NOT x BUT EUC-JP"},
+      {"a value's bytes shown escaped", "unknown charset \x1B[2J\xFF", "CHARSET \\x1B[2J\\xFF UNKNOWN"},
+      {"words around a value must all be there", "unknown charset ", "unknown charset "},
+  };
+  const std::string text = "=?x?B?YWJj?=";
+  for (const auto& c : cases) {
+    Explainer repaired("f", text, Shouted);
+    EXPECT_EQ(repaired.Line(Note{0, text.size(), Damage::EncodedWord, true, "abc", c.reason}),
+              "f:1:1: BYTE 0: REPAIRED ENCODED WORD <" + text + "> TO <abc> [" + c.shown + "]\n")
+        << c.name;
+    Explainer left("f", text, Shouted);
+    EXPECT_EQ(left.Line(Note{0, text.size(), Damage::EncodedWord, false, "", c.reason}),
+              "f:1:1: BYTE 0: KEPT ENCODED WORD <" + text + ">: " + c.shown + "\n")
+        << c.name;
+  }
+  // Words the catalogue lacks are the report's English.
+  Explainer explainer("f", text, Shouted);
+  EXPECT_EQ(explainer.Line(Note{0, 1, Damage::SplitCharacter, false, "", "why"}),
+            "f:1:1: BYTE 0: KEPT split character <=>: why\n");
+}
+
+// A long reason is cut at 160 bytes of its English; the reason the cut
+// reaches is shown in English as far as it goes, those before it translated.
+TEST(Explainer, LongReasonCutAfterTranslation) {
+  const std::string charset(300, 'c');
+  const std::string reason = "encoded word without its end; unknown charset " + charset;
+  const std::string text = "=?x?B?YWJj?=";
+  Explainer explainer("f", text, Shouted);
+  const std::string line = explainer.Line(Note{0, text.size(), Damage::EncodedWord, false, "", reason});
+  const std::string shown = "NO END; " + reason.substr(30, 160 - 30) + "...";
+  EXPECT_EQ(line, "f:1:1: BYTE 0: KEPT ENCODED WORD <" + text + ">: " + shown + "\n");
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Checks a built Debian package as a distribution would: its control fields,
-# every file it must install, stripped binaries that run, the desktop entry,
-# the AppStream metadata and the manual pages (the Japanese ones through
-# `man -L ja`), and lintian without errors or warnings.
+# every file it must install, stripped binaries that run, the filter's
+# Japanese catalogue (found by the filter in a Japanese locale), the desktop
+# entry, the AppStream metadata and the manual pages (the Japanese ones
+# through `man -L ja`), and lintian without errors or warnings.
 # Usage: tests/package/check-deb.sh PACKAGE.deb
 set -uo pipefail
 deb=$1
 tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
+locales=$(mktemp -d)
+trap 'rm -rf "$tree" "$locales"' EXIT
 dpkg-deb -x "$deb" "$tree"
 
 passed=0
@@ -47,6 +49,7 @@ for file in usr/bin/kotonami usr/bin/kotonami-cli \
             usr/share/metainfo/io.github.kotonami.Kotonami.metainfo.xml \
             usr/share/man/man1/kotonami.1.gz usr/share/man/man1/kotonami-cli.1.gz \
             usr/share/man/ja/man1/kotonami.1.gz usr/share/man/ja/man1/kotonami-cli.1.gz \
+            usr/share/locale/ja/LC_MESSAGES/kotonami-cli.mo \
             usr/share/doc/kotonami/copyright usr/share/doc/kotonami/changelog.gz; do
   check "installs /$file" test -s "$tree/$file"
 done
@@ -61,6 +64,15 @@ check "kotonami-cli --version names the package's version" \
 check "the release in the AppStream metadata is the package's version" \
   grep -q "<release version=\"$version\"" \
     "$tree/usr/share/metainfo/io.github.kotonami.Kotonami.metainfo.xml"
+
+# The filter's words in Japanese: ja_JP.UTF-8 made in a folder of the
+# check's own (a fresh system has no locale but C), the catalogue found where
+# the package put it.
+japanese_help() {
+  localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" >/dev/null 2>&1
+  env -u LANGUAGE LOCPATH="$locales" LC_ALL=ja_JP.UTF-8 "$tree/usr/bin/kotonami-cli" --help
+}
+check "kotonami-cli --help in Japanese" contains "$(japanese_help)" "使い方: kotonami-cli"
 
 # Desktop entry and AppStream metadata, as installed together.
 check "desktop-file-validate" desktop-file-validate "$tree/usr/share/applications/kotonami.desktop"
