@@ -4,9 +4,10 @@ namespace kotonami::repair {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kShiftOut = 0x0E;  // SO, the shift to half-width katakana
 
 bool IsDamageSign(const std::uint8_t* at, std::size_t left) {
-  if (at[0] == kEsc) return true;
+  if (at[0] == kEsc || at[0] == kShiftOut) return true;
   if (left < 2) return false;
   switch (at[0]) {
     case '=': return at[1] == '?';
@@ -30,7 +31,7 @@ __m128i Equal(__m128i bytes, char value) { return _mm_cmpeq_epi8(bytes, _mm_set1
 unsigned SignMask(const std::uint8_t* at) {
   const __m128i first = Load(at);
   const __m128i second = Load(at + 1);
-  const __m128i esc = Equal(first, kEsc);
+  const __m128i esc = _mm_or_si128(Equal(first, kEsc), Equal(first, kShiftOut));
   const __m128i word = _mm_and_si128(Equal(first, '='), Equal(second, '?'));
   const __m128i caret = _mm_and_si128(Equal(first, '^'), Equal(second, '['));
   const __m128i kanji = _mm_and_si128(Equal(first, '$'),

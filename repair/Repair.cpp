@@ -56,6 +56,13 @@ void AddReason(std::string& reasons, std::string_view reason) {
   reasons += reason;
 }
 
+// What a transport did to the word's syntax, which its reading mended.
+void AddWordDamage(const EncodedWord& word, std::string& reasons) {
+  if (word.lineBreak) AddReason(reasons, "line break inside an encoded word");
+  if (word.controlSequence) AddReason(reasons, "terminal control sequence inside an encoded word");
+  if (word.strayEquals) AddReason(reasons, "stray = at the end of a Q word");
+}
+
 // The longest group of adjacent encoded words that is decoded; a longer one
 // is left as it stands. RFC 2047 words are at most 75 bytes and a header line
 // at most 998; mail systems refuse a whole header section of more than some
@@ -91,6 +98,14 @@ std::string NoteResult(std::string_view utf8) {
     if (starts && characters++ == kNoteResultCharacters) break;
   }
   return std::string(utf8.substr(0, at));
+}
+
+// Whether the UTF-8 `utf8` holds a C1 control (U+0080-U+009F: C2 80-9F).
+bool HasC1Controls(std::string_view utf8) {
+  for (std::size_t at = utf8.find('\xC2'); at != std::string_view::npos; at = utf8.find('\xC2', at + 1)) {
+    if (at + 1 < utf8.size() && (static_cast<unsigned char>(utf8[at + 1]) & 0xE0) == 0x80) return true;
+  }
+  return false;
 }
 
 bool HasHighBytes(std::string_view bytes) {
@@ -533,6 +548,7 @@ std::size_t Repairer::RepairWords(std::size_t at) {
     for (; word && word->charset == charset; word = NextWord(wordAt, *word)) {
       if (DecodePayload(text_, *word, bytes)) AddReason(reasons, kBadPadding);
       work_ += word->payloadLength;
+      AddWordDamage(*word, reasons);
       if (!word->complete) {
         AddReason(reasons, kWithoutEnd);
         cut = true;
@@ -636,39 +652,53 @@ Repairer::Line Repairer::ReadLineStart(std::size_t start) {
   return line;
 }
 
-// Appends the UTF-8 of a word's bytes, read by their label unless they
-// plainly are in another charset. Returns why they cannot be read, if so.
+// Appends the UTF-8 of a word's bytes, read in their label whenever they
+// are valid in it, whatever the charset. Bytes that the label cannot have
+// (8-bit bytes in ISO-2022-JP, invalid UTF-8, bytes of no character of the
+// label, or C1 controls, which no header holds: Shift_JIS lead bytes read in
+// ISO-8859-1) are read in the Japanese charset they fit, when one fits them
+// all. Returns why they cannot be read, if so.
 std::optional<std::string> Repairer::ConvertWords(std::string_view bytes, Label label,
                                                   const std::string& charset, std::string& out,
                                                   std::string& reasons) {
-  std::size_t bad = 0;
-  const BadByteSink countBad = [&bad](std::size_t) { ++bad; };
-  TextOutput wordOut(out);
   const bool eightBit = HasHighBytes(bytes);
   if (label == Label::Jis && !eightBit) return DecodeIso2022Jp(bytes, out);
-  // Bytes that the label cannot have (8-bit bytes in ISO-2022-JP, invalid
-  // UTF-8...) are read in the charset they fit, when one fits them all.
   std::optional<Charset> own;
   if (label == Label::Utf8) own = Charset::Utf8;
   if (label == Label::Cp932) own = Charset::Cp932;
   if (label == Label::EucJp) own = Charset::EucJp;
-  if (eightBit && (!own || CountErrors(bytes, *own) > 0)) {
+  // The label's own reading, kept for when no other charset fits better.
+  std::string labelled;
+  std::size_t bad = 0, outside = 0;
+  bool fits = label != Label::Jis;
+  if (eightBit && own) {
+    fits = CountErrors(bytes, *own) == 0;
+  } else if (label == Label::Other) {
+    TextOutput labelledOut(labelled);
+    outside = ConverterNamed(charset)->Append(bytes, labelledOut, [&bad](std::size_t) { ++bad; });
+    fits = bad == 0 && outside == 0 && !HasC1Controls(labelled);
+  }
+  if (eightBit && !fits) {
     const Charset guess = GuessCharset(bytes);
     if (CountErrors(bytes, guess) == 0 && guess != own) {
       AddReason(reasons, "bytes in " + std::string(CharsetName(guess)) + ", not " + charset);
       own = guess;
+      labelled.clear();
+      bad = outside = 0;
+    } else if (label == Label::Jis) {
+      // ISO-2022-JP whose 8-bit bytes fit no charset is left alone, as a
+      // 7-bit word that does not decode is.
+      return DecodeIso2022Jp(bytes, out);
     }
   }
-  // ISO-2022-JP whose 8-bit bytes fit no charset is left alone, as a 7-bit
-  // word that does not decode is.
-  if (label == Label::Jis && !own) return DecodeIso2022Jp(bytes, out);
-  std::size_t outside = 0;  // characters the converter gave that Unicode has not
+  const BadByteSink countBad = [&bad](std::size_t) { ++bad; };
+  TextOutput wordOut(out);
   if (own == Charset::Utf8) {
     AppendCheckedUtf8(bytes, wordOut, countBad);
   } else if (own) {
     outside = ConverterFor(*own).Append(bytes, wordOut, countBad);
   } else {
-    outside = ConverterNamed(charset)->Append(bytes, wordOut, countBad);
+    out += labelled;
   }
   if (bad > 0) {
     AddReason(reasons, std::to_string(bad) + " bytes that are no character of " + charset +
