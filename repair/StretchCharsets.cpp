@@ -15,7 +15,8 @@ bool IsAsciiLetter(std::uint8_t byte) { return InRange(byte, 'a', 'z') || InRang
 // text in another charset read as Japanese.
 enum class Kind {
   Strong,    // punctuation (row 1), kana (rows 4, 5): what Japanese is written with
-  Kanji,     // kanji of both levels and the extensions, full-width letters (row 3)
+  Kanji,     // kanji of the first level (the common ones), full-width letters (row 3)
+  RareKanji, // kanji of the second level and the extensions
   Symbol,    // symbols, Greek, Cyrillic, box drawing, NEC row 13
   HalfKana,  // half-width katakana
   Foreign,   // user-defined, unassigned: no text holds it
@@ -24,7 +25,8 @@ enum class Kind {
 // The kind of a JIS X 0208 row (1-94) as EUC-JP and CP932 both use it.
 Kind RowKind(unsigned row) {
   if (row == 1 || row == 4 || row == 5) return Kind::Strong;
-  if (row == 3 || (row >= 16 && row <= 84) || (row >= 89 && row <= 92)) return Kind::Kanji;
+  if (row == 3 || (row >= 16 && row <= 47)) return Kind::Kanji;
+  if ((row >= 48 && row <= 84) || (row >= 89 && row <= 92)) return Kind::RareKanji;
   if (row == 2 || (row >= 6 && row <= 8) || row == 13) return Kind::Symbol;
   return Kind::Foreign;
 }
@@ -53,15 +55,16 @@ Character Cp932Character(const std::uint8_t* at, std::size_t left) {
   if (1 + gap >= left) return {};
   const std::uint8_t trail = at[1 + gap];
   if (!InRange(trail, 0x40, 0x7E) && !InRange(trail, 0x80, 0xFC)) return {};
-  Kind kind = Kind::Kanji;  // FA-FC: the IBM extension
-  if (InRange(lead, 0xF0, 0xF9)) {
-    kind = Kind::Foreign;  // user-defined
-  } else if (lead < 0xF0) {
-    // Each lead byte holds two rows, the second from trail 0x9F on.
-    const unsigned pair = lead <= 0x9F ? lead - 0x81 : lead - 0xC1;
-    kind = RowKind(pair * 2 + 1 + (trail >= 0x9F ? 1 : 0));
-  }
-  return {2 + gap, kind, trail};
+  if (InRange(lead, 0xF0, 0xF9)) return {2 + gap, Kind::Foreign, trail};  // user-defined
+  // FA40-FC4B: the IBM extension, which repeats rows 89-92.
+  if (lead >= 0xFA) return lead < 0xFC || trail <= 0x4B ? Character{2 + gap, Kind::RareKanji, trail} : Character{};
+  // Each lead byte holds two rows, the second from trail 0x9F on; cells
+  // count the trail bytes of their row, 0x7F left out.
+  const unsigned pair = lead <= 0x9F ? lead - 0x81 : lead - 0xC1;
+  const unsigned row = pair * 2 + 1 + (trail >= 0x9F ? 1 : 0);
+  const unsigned cell = trail >= 0x9F ? trail - 0x9F + 1 : trail - 0x40 + 1 - (trail > 0x7F ? 1 : 0);
+  if (JisCharacter(static_cast<std::uint8_t>(0x20 + row), static_cast<std::uint8_t>(0x20 + cell)) == 0) return {};
+  return {2 + gap, RowKind(row), trail};
 }
 
 bool IsEucByte(std::uint8_t byte) { return InRange(byte, 0xA1, 0xFE); }
@@ -69,9 +72,12 @@ bool IsEucByte(std::uint8_t byte) { return InRange(byte, 0xA1, 0xFE); }
 // An EUC-JP character at a byte of 0x80 or above.
 Character EucJpCharacter(const std::uint8_t* at, std::size_t left) {
   const std::uint8_t lead = at[0];
-  if (IsEucByte(lead) && left >= 2 && IsEucByte(at[1])) return {2, RowKind(lead - 0xA0), at[1]};
+  if (IsEucByte(lead) && left >= 2 && IsEucByte(at[1])) {
+    if (JisCharacter(lead & 0x7F, at[1] & 0x7F) == 0) return {};
+    return {2, RowKind(lead - 0xA0), at[1]};
+  }
   if (lead == 0x8E && left >= 2 && InRange(at[1], 0xA1, 0xDF)) return {2, Kind::HalfKana, at[1]};
-  if (lead == 0x8F && left >= 3 && IsEucByte(at[1]) && IsEucByte(at[2])) return {3, Kind::Kanji, at[2]};
+  if (lead == 0x8F && left >= 3 && IsEucByte(at[1]) && IsEucByte(at[2])) return {3, Kind::RareKanji, at[2]};
   return {};
 }
 
@@ -84,16 +90,20 @@ struct JapaneseReading {
 };
 
 // A character speaks for Japanese when it is punctuation or kana, or a
-// kanji or half-width katakana next to another character of its kind.
-// Read in a Japanese charset, an accented letter of Latin-1 mostly stands
-// alone between ASCII letters, and often takes the letter after it as a
-// trail byte ("ö" and "g" of "Dröge"): that, user-defined characters and a
-// half-width katakana alone speak against it.
+// kanji or half-width katakana next to another character. Read in CP932,
+// an accented letter of Latin-1 takes the ASCII letter after it as its
+// trail byte ("ö" and "g" of "Dröge", "é" and "r" of "Jérémie"), mostly
+// into a user-defined code or a rare kanji (Latin-1's small letters are
+// CP932's lead bytes of the second level): a character that swallows a
+// letter speaks for Japanese never, and against it when it is rare or
+// stands alone; so do user-defined characters and a half-width katakana
+// alone (Latin-1's capitals).
 JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
   const auto* bytes = Bytes(text);
   const std::size_t size = text.size();
   JapaneseReading reading;
   std::size_t lastEnd = 0;  // where the last non-ASCII character ended
+  std::size_t lastStart = 0;
   bool lastHalfKana = false;
   for (std::size_t at = SkipAscii(bytes, 0, size); at < size;) {
     const Character c = charset == Charset::Cp932 ? Cp932Character(bytes + at, size - at)
@@ -108,13 +118,28 @@ JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
     const bool before = lastEnd == at && at > 0;
     const bool after = end < size && bytes[end] >= 0x80;
     const bool alone = !before && !after;
+    // A kanji twice over is no Japanese word, while a row of one CP1252
+    // dash or quote (97 97 97...) reads as one.
+    const bool repeated = before && end - at == at - lastStart && text.compare(at, end - at, text, lastStart, end - at) == 0;
     const bool halfKanaAfter = after && (charset == Charset::Cp932 ? InRange(bytes[end], 0xA1, 0xDF)
                                                                    : bytes[end] == 0x8E);
     switch (c.kind) {
       case Kind::Strong: reading.evidence += c.length; break;
       case Kind::Kanji:
-        if (!alone) reading.evidence += c.length;
-        if (alone && IsAsciiLetter(c.trail)) ++reading.against;
+        if (repeated) {
+          ++reading.against;
+        } else if (IsAsciiLetter(c.trail)) {
+          reading.against += alone;
+        } else if (!alone) {
+          reading.evidence += c.length;
+        }
+        break;
+      case Kind::RareKanji:
+        if (IsAsciiLetter(c.trail) || repeated) {
+          ++reading.against;
+        } else if (!alone) {
+          reading.evidence += c.length;
+        }
         break;
       case Kind::Symbol:
         if (alone && IsAsciiLetter(c.trail)) ++reading.against;
@@ -128,6 +153,7 @@ JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
         break;
       case Kind::Foreign: ++reading.against; break;
     }
+    lastStart = at;
     lastEnd = end;
     lastHalfKana = c.kind == Kind::HalfKana;
     at = SkipAscii(bytes, end, size);
@@ -185,6 +211,14 @@ StretchCharsets::StretchCharsets(std::string_view text) : text_(text) {
       break;
     }
   }
+  // Each paragraph read in it, as far as one is read otherwise.
+  uniform_ = own_.has_value();
+  const StretchReading ownReading = own_ == Charset::Cp932 ? StretchReading::Cp932 : StretchReading::EucJp;
+  for (std::size_t start = 0; uniform_ && start < text.size();) {
+    const Stretch stretch = Decide(start, read_);
+    uniform_ = stretch.reading == ownReading || !stretch.foreign;
+    start = stretch.end;
+  }
 }
 
 Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) const {
@@ -194,6 +228,7 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) const {
   const std::string_view bytes = text_.substr(start, stretch.end - start);
   const Utf8Count utf8 = CountUtf8(bytes);
   read += 2 * bytes.size();
+  stretch.foreign = utf8.high > 0;
   if (utf8.valid == utf8.high) return stretch;  // ASCII or UTF-8
   // Each reading scores the bytes it reads well: UTF-8 its valid characters,
   // a Japanese charset its characters of Japanese text, less what speaks
@@ -212,7 +247,7 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) const {
     if (score > best) {
       best = score;
       stretch.reading = charset == Charset::Cp932 ? StretchReading::Cp932 : StretchReading::EucJp;
-      stretch.own = own_ == charset;
+      stretch.own = own_ == charset && uniform_;
     }
   }
   return stretch;

@@ -22,10 +22,11 @@ struct Stretch {
   std::size_t start = 0;
   std::size_t end = 0;
   StretchReading reading = StretchReading::Utf8;
-  // Read in the text's own charset: the whole text fits it and reads as
-  // Japanese in it, as a clean Shift_JIS or EUC-JP mail does. Nothing to
-  // report, the text is simply in that charset.
+  // Read in the text's own charset: the whole text fits it, reads as
+  // Japanese in it and is read in it paragraph by paragraph, as a clean
+  // Shift_JIS or EUC-JP mail is. Nothing to report: that is its charset.
   bool own = false;
+  bool foreign = false;  // it holds bytes of 0x80 and above
 };
 
 class StretchCharsets {
@@ -44,6 +45,7 @@ class StretchCharsets {
 
   std::string_view text_;
   std::optional<Charset> own_;  // the Japanese charset the whole text fits, if one
+  bool uniform_ = false;        // every paragraph beyond ASCII is read in own_
   Stretch current_;
   bool started_ = false;
   std::size_t read_ = 0;
