@@ -3,10 +3,12 @@
 // every stretch read otherwise reported.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Bytes.h"
+#include "Charsets.h"
 #include "Repair.h"
 #include "Streamed.h"
 
@@ -101,6 +103,40 @@ TEST(RepairStretches, DamageInsideStretches) {
   for (const Note& note : got.notes) damage.push_back(note.damage);
   EXPECT_EQ(damage, (std::vector<Damage>{Damage::OtherCharset, Damage::EncodedWord, Damage::OtherCharset,
                                          Damage::SplitCharacter}));
+}
+
+// The check that proves a text clean UTF-8 (and so copied whole, with no
+// stretch decided) agrees with the check of characters one by one, on UTF-8
+// with bytes changed at random places: the faults of each kind (a lead
+// without its continuation bytes, overlong forms, surrogates, past U+10FFFF)
+// land beside every kind of character.
+TEST(RepairStretches, Utf8CheckAgreesWithCharacters) {
+  // Characters at the edges of the ranges, and ASCII.
+  const std::string pieces[] = {"a", "é", "日", "本", "𝄞", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xF0\x90\x80\x80",
+                                "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBF", "xyz 0123456789"};
+  const std::uint8_t replacements[] = {0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED,
+                                       0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 'a', 0x00};
+  std::mt19937 random(20261217);
+  std::size_t valid = 0, invalid = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const std::size_t length = random() % 80;
+    while (text.size() < length) text += pieces[random() % std::size(pieces)];
+    for (int change = random() % 3; change > 0 && !text.empty(); --change) {
+      text[random() % text.size()] = static_cast<char>(replacements[random() % std::size(replacements)]);
+    }
+    bool characters = true;
+    const auto* bytes = Bytes(text);
+    for (std::size_t at = 0; at < text.size() && characters;) {
+      const std::size_t n = Utf8CharLength(bytes + at, text.size() - at);
+      characters = n > 0;
+      at += n;
+    }
+    ASSERT_EQ(IsValidUtf8(text), characters) << Hex(text);
+    (characters ? valid : invalid) += 1;
+  }
+  EXPECT_GT(valid, 1000u);
+  EXPECT_GT(invalid, 1000u);
 }
 
 }  // namespace
