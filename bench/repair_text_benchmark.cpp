@@ -57,6 +57,42 @@ void BM_Memcpy(benchmark::State& state, const Kind* kind) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
 
+// Clean UTF-8, as most mail is: lines of Japanese (kana and kanji, three
+// bytes each) between lines of ASCII and of accented Latin. No damage: the
+// repair must prove each stretch clean at block speed and copy it whole.
+std::string CleanUtf8(std::size_t size) {
+  static constexpr std::string_view kLines[] = {
+      "Subject: Re: meeting notes for the next release\n",
+      "来週の打ち合わせの資料を送ります。ご確認ください。\n",
+      "Grüße aus Köln, à bientôt, São Paulo, café.\n",
+      "> 了解しました。日程は後ほど調整させていただきます。\n",
+      "The build passes on every machine we have; see the attached log.\n",
+  };
+  std::string text;
+  text.reserve(size + 128);
+  for (std::size_t i = 0; text.size() < size; ++i) text += kLines[i % std::size(kLines)];
+  text.resize(size);
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+  if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+  return text;
+}
+
+void BM_RepairCleanUtf8(benchmark::State& state, bool streamed) {
+  const std::string text = CleanUtf8(kSize);
+  std::size_t written = 0;
+  for (auto _ : state) {
+    if (streamed) {
+      kotonami::repair::RepairTextStreamed(
+          text, [&written](std::string_view block) { written += block.size(); }, {});
+    } else {
+      kotonami::repair::Repaired repaired = kotonami::repair::RepairText(text);
+      written += repaired.text.size();
+    }
+    benchmark::DoNotOptimize(written);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // Text that looks damaged all through: a head once, then a unit repeated.
 struct Hostile {
   const char* name;
@@ -98,6 +134,10 @@ int RegisterAll() {
           ->Unit(benchmark::kMillisecond);
     }
   }
+  benchmark::RegisterBenchmark("BM_RepairText/clean-utf8", BM_RepairCleanUtf8, false)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_RepairTextStreamed/clean-utf8", BM_RepairCleanUtf8, true)
+      ->Unit(benchmark::kMillisecond);
   for (const Hostile& shape : kHostile) {
     benchmark::RegisterBenchmark((std::string("BM_RepairHostile/") + shape.name).c_str(), BM_RepairHostile,
                                  &shape)

@@ -6,9 +6,10 @@ namespace kotonami::repair {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kShiftOut = 0x0E;  // SO, the shift to half-width katakana
 
 bool IsDamageSign(const std::uint8_t* at, std::size_t left) {
-  if (at[0] == kEsc) return true;
+  if (at[0] == kEsc || at[0] == kShiftOut) return true;
   if (left < 2) return false;
   switch (at[0]) {
     case '=': return at[1] == '?';

@@ -25,8 +25,8 @@ inline std::size_t SkipAscii(const std::uint8_t* text, std::size_t from, std::si
   return at;
 }
 
-// The first position from `from` on that holds ESC, "=?", "^[", "$B" or "$@":
-// where an encoded word or a JIS run may begin. `size` if none.
+// The first position from `from` on that holds ESC, SO, "=?", "^[", "$B" or
+// "$@": where an encoded word or a JIS run may begin. `size` if none.
 std::size_t FindDamageSign(const std::uint8_t* text, std::size_t from, std::size_t size);
 
 }  // namespace kotonami::repair

@@ -79,12 +79,15 @@ bool DecodeB(std::string_view digits, std::string& out) {
 }
 
 // Appends the bytes of Q text: "_" a space, "=XX" a byte in hex, the rest as
-// it stands ("=" without two hex digits too).
+// it stands ("=" without two hex digits too, but for a stray "=" at the end,
+// what is left of a soft line break).
 void DecodeQ(std::string_view text, std::string& out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '_') {
       out += ' ';
+    } else if (c == '=' && i + 1 == text.size()) {
+      break;
     } else if (c == '=' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
                HexValue(text[i + 2]) >= 0) {
       out += static_cast<char>(HexValue(text[i + 1]) << 4 | HexValue(text[i + 2]));
@@ -95,40 +98,111 @@ void DecodeQ(std::string_view text, std::string& out) {
   }
 }
 
-}  // namespace
+// The length of a line break at `at` with the blanks of a folded line after
+// it; 0 when there is none, or when the next line is blank (which ends a
+// header, and so any word).
+std::size_t BrokenLineLength(std::string_view text, std::size_t at) {
+  std::size_t pos = at;
+  if (pos < text.size() && text[pos] == '\r') ++pos;
+  if (pos < text.size() && text[pos] == '\n') ++pos;
+  if (pos == at) return 0;
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  if (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n')) return 0;
+  return pos - at;
+}
 
-std::optional<EncodedWord> ParseEncodedWord(std::string_view text, std::size_t at, std::size_t& read) {
-  if (!text.substr(at).starts_with("=?")) return std::nullopt;
+bool InRange(char c, char low, char high) { return c >= low && c <= high; }
+
+// The length of a terminal's control sequence at `at` (ECMA-48 CSI): ESC
+// "[", parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F and a final
+// byte 0x40-0x7E, as "ESC [ K" that erases a line. 0 when there is none.
+// Real ones are short: a few parameters at most.
+std::size_t ControlSequenceLength(std::string_view text, std::size_t at) {
+  constexpr std::size_t kLongest = 16;
+  if (!text.substr(at).starts_with("\x1B[")) return 0;
   std::size_t pos = at + 2;
-  const std::size_t nameStart = pos;
-  // Not past a name's longest: "=?" and megabytes of letters are no word.
-  while (pos < text.size() && pos - nameStart <= kMaxCharsetName && IsTokenByte(text[pos])) ++pos;
-  const std::size_t nameEnd = pos;
-  read += pos - at;
-  const bool named = nameEnd > nameStart && nameEnd - nameStart <= kMaxCharsetName &&
-                     IsAlphanumeric(text[nameStart]);
-  if (!named) return std::nullopt;
-  if (pos < text.size() && text[pos] == '*') {  // RFC 2231 language
-    for (++pos; pos < text.size() && pos - nameEnd <= kMaxCharsetName && IsTokenByte(text[pos]);) ++pos;
-    read += pos - nameEnd;
-  }
-  if (pos + 3 > text.size() || text[pos] != '?' || text[pos + 2] != '?') return std::nullopt;
-  const char encoding = Lower(text[pos + 1]);
-  if (encoding != 'b' && encoding != 'q') return std::nullopt;
-  pos += 3;
+  while (pos < text.size() && pos - at < kLongest && InRange(text[pos], 0x30, 0x3F)) ++pos;
+  while (pos < text.size() && pos - at < kLongest && InRange(text[pos], 0x20, 0x2F)) ++pos;
+  return pos < text.size() && InRange(text[pos], 0x40, 0x7E) ? pos + 1 - at : 0;
+}
 
+// The encoded text of a damaged word without its damage: line breaks and
+// control sequences dropped, and in Q text the "=" of a soft line break.
+std::string WithoutDamage(std::string_view payload, bool q) {
+  std::string kept;
+  kept.reserve(payload.size());
+  for (std::size_t i = 0; i < payload.size();) {
+    if (const std::size_t broken = BrokenLineLength(payload, i)) {
+      if (q && kept.ends_with('=')) kept.pop_back();
+      i += broken;
+    } else if (const std::size_t junk = ControlSequenceLength(payload, i)) {
+      i += junk;
+    } else {
+      kept += payload[i++];
+    }
+  }
+  return kept;
+}
+
+// Reads the word at `at`; with `mend`, across the damage a transport does
+// (ParseEncodedWord says which), and then only a word that ends in "?=".
+std::optional<EncodedWord> ParseWord(std::string_view text, std::size_t at, std::size_t& read, bool mend) {
+  if (!text.substr(at).starts_with("=?")) return std::nullopt;
   EncodedWord word;
-  for (std::size_t i = nameStart; i < nameEnd; ++i) word.charset += Lower(text[i]);
+  std::size_t pos = at + 2;
+  // Not past a name's longest: "=?" and megabytes of letters are no word.
+  std::size_t nameLength = 0;
+  bool alphanumeric = pos < text.size() && IsAlphanumeric(text[pos]);
+  for (;;) {
+    if (pos < text.size() && nameLength <= kMaxCharsetName && IsTokenByte(text[pos])) {
+      word.charset += Lower(text[pos++]);
+      ++nameLength;
+      continue;
+    }
+    const std::size_t broken = mend && nameLength > 0 ? BrokenLineLength(text, pos) : 0;
+    if (broken == 0) break;
+    pos += broken;
+    word.lineBreak = true;
+  }
+  if (nameLength == 0 || nameLength > kMaxCharsetName || !alphanumeric) {
+    read += pos - at;
+    return std::nullopt;
+  }
+  if (pos < text.size() && text[pos] == '*') {  // RFC 2231 language
+    const std::size_t nameEnd = pos;
+    for (++pos; pos < text.size() && pos - nameEnd <= kMaxCharsetName && IsTokenByte(text[pos]);) ++pos;
+  }
+  if (pos + 3 > text.size() || text[pos] != '?' || text[pos + 2] != '?') {
+    read += pos - at;
+    return std::nullopt;
+  }
+  const char encoding = Lower(text[pos + 1]);
+  if (encoding != 'b' && encoding != 'q') {
+    read += pos - at;
+    return std::nullopt;
+  }
+  pos += 3;
   word.q = encoding == 'q';
   word.payload = pos;
-  if (encoding == 'b') {
-    while (pos < text.size() && kBase64[std::uint8_t(text[pos])] != kNotDigit) ++pos;
-  } else {
-    while (pos < text.size() && IsQByte(text[pos])) ++pos;
+  for (;;) {
+    const char c = pos < text.size() ? text[pos] : '\0';
+    if (pos < text.size() && (word.q ? IsQByte(c) : kBase64[std::uint8_t(c)] != kNotDigit)) {
+      ++pos;
+    } else if (const std::size_t broken = mend ? BrokenLineLength(text, pos) : 0) {
+      pos += broken;
+      word.lineBreak = true;
+    } else if (const std::size_t junk = mend ? ControlSequenceLength(text, pos) : 0) {
+      pos += junk;
+      word.controlSequence = true;
+    } else {
+      break;
+    }
   }
-  read += pos - word.payload + 3;
+  read += pos - at + 2;
   word.payloadLength = pos - word.payload;
   word.complete = text.substr(pos).starts_with("?=");
+  word.strayEquals = word.q && word.payloadLength > 0 && text[pos - 1] == '=';
+  if (mend && !word.complete) return std::nullopt;
   // A word cut short has something to decode and ends with its line or the
   // text; "=?utf-8?B?" in quotes or code is no word.
   const bool lineEnds = pos == text.size() || text[pos] == '\r' || text[pos] == '\n' ||
@@ -138,8 +212,25 @@ std::optional<EncodedWord> ParseEncodedWord(std::string_view text, std::size_t a
   return word;
 }
 
+}  // namespace
+
+std::optional<EncodedWord> ParseEncodedWord(std::string_view text, std::size_t at, std::size_t& read) {
+  std::optional<EncodedWord> word = ParseWord(text, at, read, false);
+  if (word && word->complete) return word;
+  // Only what still ends in "?=" is taken for a damaged word: a word cut
+  // short at its line's end stays one, and the next line stays text.
+  std::optional<EncodedWord> mended = ParseWord(text, at, read, true);
+  if (mended && (mended->lineBreak || mended->controlSequence)) return mended;
+  return word;
+}
+
 bool DecodePayload(std::string_view text, const EncodedWord& word, std::string& out) {
-  const std::string_view payload = text.substr(word.payload, word.payloadLength);
+  std::string_view payload = text.substr(word.payload, word.payloadLength);
+  std::string mended;
+  if (word.lineBreak || word.controlSequence) {
+    mended = WithoutDamage(payload, word.q);
+    payload = mended;
+  }
   if (word.q) {
     DecodeQ(payload, out);
     return false;

@@ -6,6 +6,8 @@ namespace kotonami::repair {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kShiftOut = 0x0E;  // SO: to half-width katakana
+constexpr std::uint8_t kShiftIn = 0x0F;   // SI: back from it
 
 enum class Mode { Roman, Kanji, Katakana };
 
@@ -68,6 +70,9 @@ std::optional<Switch> SwitchAt(std::string_view text, std::size_t at, EscapeForm
 }  // namespace
 
 std::optional<EscapeForm> RunOpening(std::string_view text, std::size_t at) {
+  if (at + 1 < text.size() && Bytes(text)[at] == kShiftOut && IsKatakanaByte(Bytes(text)[at + 1])) {
+    return EscapeForm::Esc;
+  }
   for (const EscapeForm form : {EscapeForm::Esc, EscapeForm::Caret, EscapeForm::Question, EscapeForm::Lost}) {
     const std::optional<std::size_t> escape = EscapeAt(text, at, form);
     if (!escape) continue;
@@ -80,15 +85,34 @@ std::optional<EscapeForm> RunOpening(std::string_view text, std::size_t at) {
 }
 
 RunCursor OpenRun(std::string_view text, std::size_t at, EscapeForm form) {
+  if (Bytes(text)[at] == kShiftOut) return {at + 1, RunMode::Shifted};
   const std::size_t escape = *EscapeAt(text, at, form);
   const Mode mode = *Designation(text, at + escape);
   return {at + escape + 2, mode == Mode::Katakana ? RunMode::Katakana : RunMode::Kanji};
+}
+
+// SO or SI at the cursor, as a step: SO shifts a kanji run to katakana, SI
+// shifts it back or ends the run that SO opened; in a katakana run both
+// change nothing.
+std::optional<RunStep> ShiftAt(std::string_view text, RunCursor& cursor) {
+  if (cursor.pos >= text.size()) return std::nullopt;
+  const std::uint8_t byte = Bytes(text)[cursor.pos];
+  if (byte != kShiftOut && byte != kShiftIn) return std::nullopt;
+  RunStep step;
+  step.kind = RunStep::Kind::Switch;
+  step.length = 1;
+  ++cursor.pos;
+  if (byte == kShiftOut && cursor.mode == RunMode::Kanji) cursor.mode = RunMode::ShiftedFromKanji;
+  if (byte == kShiftIn && cursor.mode == RunMode::ShiftedFromKanji) cursor.mode = RunMode::Kanji;
+  if (byte == kShiftIn && cursor.mode == RunMode::Shifted) step.kind = RunStep::Kind::Closed;
+  return step;
 }
 
 RunStep StepRun(std::string_view text, EscapeForm form, RunCursor& cursor) {
   const auto* bytes = Bytes(text);
   const std::size_t pos = cursor.pos;
   const Mode mode = cursor.mode == RunMode::Kanji ? Mode::Kanji : Mode::Katakana;
+  if (const std::optional<RunStep> shift = ShiftAt(text, cursor)) return *shift;
   RunStep step;
   if (const std::optional<Switch> next = SwitchAt(text, pos, form, mode)) {
     step.length = next->length;
@@ -124,9 +148,19 @@ RunStep StepRun(std::string_view text, EscapeForm form, RunCursor& cursor) {
 std::optional<std::string> DecodeIso2022Jp(std::string_view bytes, std::string& out) {
   const auto* data = Bytes(bytes);
   Mode mode = Mode::Roman;
+  std::optional<Mode> shiftedFrom;  // the mode SI goes back to
   for (std::size_t pos = 0; pos < bytes.size();) {
     const std::uint8_t byte = data[pos];
-    if (byte == kEsc) {
+    if (byte == kShiftOut || byte == kShiftIn) {
+      if (byte == kShiftOut && !shiftedFrom) {
+        shiftedFrom = mode;
+        mode = Mode::Katakana;
+      } else if (byte == kShiftIn && shiftedFrom) {
+        mode = *shiftedFrom;
+        shiftedFrom.reset();
+      }
+      ++pos;
+    } else if (byte == kEsc) {
       const std::optional<Mode> next = Designation(bytes, pos + 1);
       if (!next) return "unknown escape sequence in ISO-2022-JP";
       mode = *next;

@@ -19,10 +19,14 @@ enum class EscapeForm {
 
 // Whether a JIS run opens at `at`, and in which form: an escape followed by
 // the designation of kanji ("$B", "$@") or, except in the lost and "?" forms,
-// half-width katakana ("(I").
+// half-width katakana ("(I"); or SO (0x0E) before a katakana byte, the
+// shift to half-width katakana that SI (0x0F) ends, in the ESC form (a
+// control byte is as sure a sign as ESC).
 std::optional<EscapeForm> RunOpening(std::string_view text, std::size_t at);
 
-enum class RunMode { Kanji, Katakana };
+// Katakana by SO goes back, on SI, to kanji (ShiftedFromKanji) or ends the
+// run that SO opened (Shifted).
+enum class RunMode { Kanji, Katakana, ShiftedFromKanji, Shifted };
 
 // Where a reading of a run stands: between two of its steps, in a mode. Two
 // readings of one form that stand at the same place in the same mode read on
@@ -52,7 +56,8 @@ struct RunStep {
 // The reading just after the opening at `at` in `form`.
 RunCursor OpenRun(std::string_view text, std::size_t at, EscapeForm form);
 
-// Reads the step at `cursor` and moves the cursor past it. Inside a run the
+// Reads the step at `cursor` and moves the cursor past it. SO and SI switch
+// in every form, being bytes of their own. Inside a run the
 // escapes come in the run's form; in the lost form only those that no code
 // could be ("(B", "(J", "(I") end or switch it, as "$B" in a kanji run is the
 // hiragana ぢ. In the caret form "^[" is always an escape: a run reaching
@@ -60,7 +65,8 @@ RunCursor OpenRun(std::string_view text, std::size_t at, EscapeForm form);
 RunStep StepRun(std::string_view text, EscapeForm form, RunCursor& cursor);
 
 // The whole ISO-2022-JP byte stream of an encoded word, which starts in roman
-// mode: appends its UTF-8 to `out`, or says why not (nullopt on success).
+// mode, SO and SI shifts to and from half-width katakana included: appends
+// its UTF-8 to `out`, or says why not (nullopt on success).
 std::optional<std::string> DecodeIso2022Jp(std::string_view bytes, std::string& out);
 
 }  // namespace kotonami::repair

@@ -12,6 +12,7 @@
 #include "EncodedWords.h"
 #include "JisRuns.h"
 #include "RepairWork.h"
+#include "StretchCharsets.h"
 #include "TextOutput.h"
 
 namespace kotonami::repair {
@@ -56,6 +57,13 @@ void AddReason(std::string& reasons, std::string_view reason) {
   reasons += reason;
 }
 
+// What a transport did to the word's syntax, which its reading mended.
+void AddWordDamage(const EncodedWord& word, std::string& reasons) {
+  if (word.lineBreak) AddReason(reasons, "line break inside an encoded word");
+  if (word.controlSequence) AddReason(reasons, "terminal control sequence inside an encoded word");
+  if (word.strayEquals) AddReason(reasons, "stray = at the end of a Q word");
+}
+
 // The longest group of adjacent encoded words that is decoded; a longer one
 // is left as it stands. RFC 2047 words are at most 75 bytes and a header line
 // at most 998; mail systems refuse a whole header section of more than some
@@ -93,6 +101,14 @@ std::string NoteResult(std::string_view utf8) {
   return std::string(utf8.substr(0, at));
 }
 
+// Whether the UTF-8 `utf8` holds a C1 control (U+0080-U+009F: C2 80-9F).
+bool HasC1Controls(std::string_view utf8) {
+  for (std::size_t at = utf8.find('\xC2'); at != std::string_view::npos; at = utf8.find('\xC2', at + 1)) {
+    if (at + 1 < utf8.size() && (static_cast<unsigned char>(utf8[at + 1]) & 0xE0) == 0x80) return true;
+  }
+  return false;
+}
+
 bool HasHighBytes(std::string_view bytes) {
   for (const char c : bytes) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
@@ -107,7 +123,8 @@ using NoteSink = std::function<void(Note&&)>;
 // note for each stretch of adjacent ones; Flush notes the last stretch.
 class InvalidStretches {
  public:
-  InvalidStretches(std::size_t base, Charset charset, const NoteSink& notes)
+  // `charset`: the name of what the bytes are no character of.
+  InvalidStretches(std::size_t base, std::string_view charset, const NoteSink& notes)
       : base_(base), charset_(charset), notes_(notes) {}
 
   void Add(std::size_t offset) {
@@ -123,7 +140,7 @@ class InvalidStretches {
 
  private:
   std::size_t base_;
-  Charset charset_;
+  std::string_view charset_;
   const NoteSink& notes_;
   std::size_t start_ = 0, length_ = 0;
 };
@@ -133,7 +150,7 @@ void InvalidStretches::Flush() {
   // Not repaired, so no result, as for any stretch left alone: the reason
   // says what took its place, and a stretch of megabytes costs no copy.
   notes_(Note{base_ + start_, length_, Damage::InvalidBytes, false, "",
-              "no character of " + std::string(CharsetName(charset_)) + ": written as U+FFFD"});
+              "no character of " + std::string(charset_) + ": written as U+FFFD"});
   length_ = 0;
 }
 
@@ -192,10 +209,14 @@ class Repairer {
   // The text is written to `out`, the notes told to `notes` (none made
   // when it is empty).
   Repairer(std::string_view text, TextOutput& out, const NoteSink& notes)
-      : text_(text), bytes_(Bytes(text)), plainUtf8_(IsValidUtf8(text)),
-        charset_(plainUtf8_ ? Charset::Utf8 : GuessCharset(text)), out_(out), notes_(notes) {
-    // Repairs only shrink the text; other charsets grow by half at most.
-    out_.Reserve(charset_ == Charset::Utf8 ? text.size() : text.size() + text.size() / 2);
+      : text_(text), bytes_(Bytes(text)), plainUtf8_(IsValidUtf8(text)), out_(out), notes_(notes) {
+    work_ += text.size();
+    if (!plainUtf8_) {
+      stretches_.emplace(text);
+      work_ += stretches_->read();
+    }
+    // Repairs only shrink the text; the Japanese charsets grow by half at most.
+    out_.Reserve(plainUtf8_ ? text.size() : text.size() + text.size() / 2);
   }
 
   void Run();
@@ -203,6 +224,9 @@ class Repairer {
 
  private:
   std::size_t EmitPlain(std::size_t from, std::size_t to);
+  void NoteStretch(const Stretch& stretch);
+  void EmitMixed(std::size_t from, std::size_t to);
+  void EmitStray(std::size_t from, std::size_t to);
   std::size_t EmitCp932(std::size_t from, std::size_t to);
   void Convert(std::size_t from, std::size_t to, Charset charset);
   bool JoinSplitCharacter(std::size_t lead, std::size_t gap);
@@ -241,7 +265,9 @@ class Repairer {
   std::string_view text_;
   const std::uint8_t* bytes_;
   bool plainUtf8_;  // the text is valid UTF-8: clean stretches are copied whole
-  Charset charset_;
+  // Otherwise, the charset of each stretch, and the start of the last one noted.
+  std::optional<StretchCharsets> stretches_;
+  std::size_t stretchNoted_ = std::string_view::npos;
   TextOutput& out_;
   const NoteSink& notes_;
   std::optional<Converter> cp932_, eucJp_;
@@ -273,8 +299,9 @@ void Repairer::Run() {
   out_.Finish();
 }
 
-// Reads text_[from, to) in the text's charset; returns where that reading
-// ended, past `to` when a character began before it and ended after.
+// Reads text_[from, to) in the charset of each stretch it crosses; returns
+// where that reading ended, past `to` when a character began before it and
+// ended after.
 std::size_t Repairer::EmitPlain(std::size_t from, std::size_t to) {
   if (from == to) return to;
   work_ += to - from;
@@ -282,15 +309,107 @@ std::size_t Repairer::EmitPlain(std::size_t from, std::size_t to) {
     out_.Append(text_.substr(from, to - from));
     return to;
   }
-  if (charset_ == Charset::Cp932) return EmitCp932(from, to);
-  Convert(from, to, charset_);
-  return to;
+  std::size_t at = from;
+  while (at < to) {
+    const Stretch& stretch = stretches_->At(at, work_);
+    if (stretch.start != stretchNoted_) {
+      stretchNoted_ = stretch.start;
+      NoteStretch(stretch);
+    }
+    const std::size_t end = std::min(to, stretch.end);
+    switch (stretch.reading) {
+      case StretchReading::Utf8: EmitMixed(at, end); at = end; break;
+      case StretchReading::Cp932: at = EmitCp932(at, end); break;
+      case StretchReading::EucJp: Convert(at, end, Charset::EucJp); at = end; break;
+    }
+  }
+  return at;
+}
+
+// A stretch read in a Japanese charset that is not the text's own is
+// reported, with its first characters.
+void Repairer::NoteStretch(const Stretch& stretch) {
+  if (!notes_ || stretch.reading == StretchReading::Utf8 || stretch.own) return;
+  const Charset charset = stretch.reading == StretchReading::Cp932 ? Charset::Cp932 : Charset::EucJp;
+  // Enough bytes for the note's characters, cut after a byte below 0x40,
+  // which no character of either charset holds but as itself.
+  std::size_t cut = std::min(stretch.end, stretch.start + 4 * kNoteResultCharacters);
+  while (cut < stretch.end && cut > stretch.start && bytes_[cut - 1] >= 0x40) --cut;
+  if (cut == stretch.start) cut = std::min(stretch.end, stretch.start + 4 * kNoteResultCharacters);
+  std::string result;
+  TextOutput resultOut(result);
+  ConverterFor(charset).Append(text_.substr(stretch.start, cut - stretch.start), resultOut, [](std::size_t) {});
+  AddNote(stretch.start, stretch.end - stretch.start, Damage::OtherCharset, true, NoteResult(result),
+          "read as " + std::string(StretchReadingName(stretch.reading)));
+}
+
+// Writes text_[from, to): its valid UTF-8 as it stands, each run of bytes
+// that are no UTF-8 in the charset it fits.
+void Repairer::EmitMixed(std::size_t from, std::size_t to) {
+  std::size_t clean = from, at = from;
+  while ((at = SkipAscii(bytes_, at, to)) < to) {
+    if (const std::size_t n = Utf8CharLength(bytes_ + at, to - at)) {
+      at += n;
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < to && bytes_[end] >= 0x80 && Utf8CharLength(bytes_ + end, to - end) == 0) ++end;
+    work_ += end - at;
+    out_.Append(text_.substr(clean, at - clean));
+    EmitStray(at, end);
+    clean = at = end;
+  }
+  out_.Append(text_.substr(clean, to - clean));
+}
+
+// Writes a run of bytes that are no UTF-8, read in the charset it fits, and
+// reports it: read in another charset, or, where no byte of it is a
+// character of CP1252 either, as invalid bytes. A run of megabytes is
+// written as it is read, its note keeps its first characters.
+void Repairer::EmitStray(std::size_t from, std::size_t to) {
+  const std::string_view run = text_.substr(from, to - from);
+  const StrayCharset charset = StrayCharsetOf(run);
+  work_ += 2 * run.size();
+  std::string result;  // the first characters, for the note
+  std::size_t undefined = 0;
+  if (charset == StrayCharset::Cp1252) {
+    std::string character;
+    for (const char byte : run) {
+      const char32_t code = Cp1252Character(static_cast<std::uint8_t>(byte));
+      character.clear();
+      if (code == 0) {
+        character = kReplacement;
+        ++undefined;
+      } else {
+        AppendCodePoint(code, character);
+      }
+      out_.Append(character);
+      if (notes_ && result.size() < 2 * kNoteResultCharacters) result += character;
+    }
+  } else {
+    // Valid throughout, as StrayCharsetOf found it.
+    const Converter& converter = ConverterFor(charset == StrayCharset::Cp932 ? Charset::Cp932 : Charset::EucJp);
+    converter.Append(run, out_, [](std::size_t) {});
+    TextOutput resultOut(result);
+    if (notes_) converter.Append(run.substr(0, 2 * kNoteResultCharacters), resultOut, [](std::size_t) {});
+  }
+  if (undefined == run.size()) {
+    InvalidStretches invalid(from, "UTF-8 or CP1252", notes_);
+    for (std::size_t at = from; at < to; ++at) invalid.Add(at - from);
+    invalid.Flush();
+    return;
+  }
+  std::string reason = "bytes outside UTF-8 read as ";
+  reason += charset == StrayCharset::Cp1252 ? "CP1252" : charset == StrayCharset::Cp932 ? "CP932" : "EUC-JP";
+  if (undefined > 0) reason += "; " + std::to_string(undefined) + " bytes of no character, written as U+FFFD";
+  AddNote(from, run.size(), Damage::OtherCharset, true, notes_ ? NoteResult(result) : std::string(),
+          std::move(reason));
 }
 
 // Writes text_[from, to) read in `charset`, with a note for each stretch of
 // bytes that form no character of it.
 void Repairer::Convert(std::size_t from, std::size_t to, Charset charset) {
-  InvalidStretches invalid(from, charset, notes_);
+  InvalidStretches invalid(from, CharsetName(charset), notes_);
   const BadByteSink bad = [&invalid](std::size_t offset) { invalid.Add(offset); };
   if (charset == Charset::Utf8) {
     AppendCheckedUtf8(text_.substr(from, to - from), out_, bad);
@@ -533,6 +652,7 @@ std::size_t Repairer::RepairWords(std::size_t at) {
     for (; word && word->charset == charset; word = NextWord(wordAt, *word)) {
       if (DecodePayload(text_, *word, bytes)) AddReason(reasons, kBadPadding);
       work_ += word->payloadLength;
+      AddWordDamage(*word, reasons);
       if (!word->complete) {
         AddReason(reasons, kWithoutEnd);
         cut = true;
@@ -636,39 +756,53 @@ Repairer::Line Repairer::ReadLineStart(std::size_t start) {
   return line;
 }
 
-// Appends the UTF-8 of a word's bytes, read by their label unless they
-// plainly are in another charset. Returns why they cannot be read, if so.
+// Appends the UTF-8 of a word's bytes, read in their label whenever they
+// are valid in it, whatever the charset. Bytes that the label cannot have
+// (8-bit bytes in ISO-2022-JP, invalid UTF-8, bytes of no character of the
+// label, or C1 controls, which no header holds: Shift_JIS lead bytes read in
+// ISO-8859-1) are read in the Japanese charset they fit, when one fits them
+// all. Returns why they cannot be read, if so.
 std::optional<std::string> Repairer::ConvertWords(std::string_view bytes, Label label,
                                                   const std::string& charset, std::string& out,
                                                   std::string& reasons) {
-  std::size_t bad = 0;
-  const BadByteSink countBad = [&bad](std::size_t) { ++bad; };
-  TextOutput wordOut(out);
   const bool eightBit = HasHighBytes(bytes);
   if (label == Label::Jis && !eightBit) return DecodeIso2022Jp(bytes, out);
-  // Bytes that the label cannot have (8-bit bytes in ISO-2022-JP, invalid
-  // UTF-8...) are read in the charset they fit, when one fits them all.
   std::optional<Charset> own;
   if (label == Label::Utf8) own = Charset::Utf8;
   if (label == Label::Cp932) own = Charset::Cp932;
   if (label == Label::EucJp) own = Charset::EucJp;
-  if (eightBit && (!own || CountErrors(bytes, *own) > 0)) {
+  // The label's own reading, kept for when no other charset fits better.
+  std::string labelled;
+  std::size_t bad = 0, outside = 0;
+  bool fits = label != Label::Jis;
+  if (eightBit && own) {
+    fits = CountErrors(bytes, *own) == 0;
+  } else if (label == Label::Other) {
+    TextOutput labelledOut(labelled);
+    outside = ConverterNamed(charset)->Append(bytes, labelledOut, [&bad](std::size_t) { ++bad; });
+    fits = bad == 0 && outside == 0 && !HasC1Controls(labelled);
+  }
+  if (eightBit && !fits) {
     const Charset guess = GuessCharset(bytes);
     if (CountErrors(bytes, guess) == 0 && guess != own) {
       AddReason(reasons, "bytes in " + std::string(CharsetName(guess)) + ", not " + charset);
       own = guess;
+      labelled.clear();
+      bad = outside = 0;
+    } else if (label == Label::Jis) {
+      // ISO-2022-JP whose 8-bit bytes fit no charset is left alone, as a
+      // 7-bit word that does not decode is.
+      return DecodeIso2022Jp(bytes, out);
     }
   }
-  // ISO-2022-JP whose 8-bit bytes fit no charset is left alone, as a 7-bit
-  // word that does not decode is.
-  if (label == Label::Jis && !own) return DecodeIso2022Jp(bytes, out);
-  std::size_t outside = 0;  // characters the converter gave that Unicode has not
+  const BadByteSink countBad = [&bad](std::size_t) { ++bad; };
+  TextOutput wordOut(out);
   if (own == Charset::Utf8) {
     AppendCheckedUtf8(bytes, wordOut, countBad);
   } else if (own) {
     outside = ConverterFor(*own).Append(bytes, wordOut, countBad);
   } else {
-    outside = ConverterNamed(charset)->Append(bytes, wordOut, countBad);
+    out += labelled;
   }
   if (bad > 0) {
     AddReason(reasons, std::to_string(bad) + " bytes that are no character of " + charset +
@@ -745,6 +879,7 @@ std::string_view DamageName(Damage damage) {
     case Damage::JisRun: return "JIS run";
     case Damage::SplitCharacter: return "split character";
     case Damage::InvalidBytes: return "invalid bytes";
+    case Damage::OtherCharset: return "text in another charset";
   }
   return "";
 }

@@ -16,6 +16,7 @@ enum class Damage {
   JisRun,          // ISO-2022-JP with ESC, "^[", ESC lost or shown as "?"
   SplitCharacter,  // a Shift_JIS character split by a line break
   InvalidBytes,    // bytes that form no character of the text's charset
+  OtherCharset,    // a stretch read in a charset other than UTF-8 and the text's own
 };
 
 // How many characters of a repair a note keeps: enough for a report, while a
@@ -40,9 +41,13 @@ struct Repaired {
   std::vector<Note> notes;  // in the order of their offsets
 };
 
-// Repairs every damaged stretch of `text` and reads the rest in the text's
-// own charset: UTF-8 when the text is valid UTF-8, otherwise CP932 or EUC-JP,
-// whichever its bytes fit better. Nothing is dropped: a byte that fits no
+// Repairs every damaged stretch of `text` and reads the rest in its own
+// charset: UTF-8 when the text is valid UTF-8; otherwise decided paragraph
+// by paragraph, CP932 or EUC-JP where the bytes read as Japanese there, and
+// elsewhere UTF-8 whose stray bytes are read in the charset they fit (CP1252
+// mostly: Latin-1 names and signatures). Each stretch read otherwise than in
+// UTF-8 or in the charset the whole text is in gets a note (OtherCharset).
+// Nothing is dropped: a byte that fits no
 // charset becomes U+FFFD and gets a note, and a stretch that is not decoded
 // comes back as it stands. A text without damage comes back as itself in
 // UTF-8, with no note; so does code (runs and words in string literals and
@@ -67,7 +72,8 @@ void RepairTextStreamed(std::string_view text,
                         const std::function<void(const Note&)>& noteSink,
                         std::size_t blockSize = kRepairBlockSize);
 
-// "encoded word", "JIS run", "split character", "invalid bytes".
+// "encoded word", "JIS run", "split character", "invalid bytes", "text in
+// another charset".
 std::string_view DamageName(Damage damage);
 
 }  // namespace kotonami::repair

@@ -32,7 +32,7 @@ inline std::size_t FindPrefixOrNul(const std::uint8_t* bytes, std::size_t at, st
 }
 
 // The repair's look for where damage may begin: from `at` on, the first
-// ESC, "=?", "^[", "$B" or "$@", as far as whole blocks and the byte after
+// ESC, SO, "=?", "^[", "$B" or "$@", as far as whole blocks and the byte after
 // them go; otherwise where the blocks end.
 template <typename B>
 inline std::size_t FindDamageSign(const std::uint8_t* text, std::size_t at, std::size_t size) {
@@ -42,7 +42,9 @@ inline std::size_t FindDamageSign(const std::uint8_t* text, std::size_t at, std:
     FetchAhead(text + at);
     const typename B::Block first = B::Load(text + at);
     const typename B::Block second = B::Load(text + at + 1);
-    const Mask signs = B::Equal(first, kEsc) | (B::Equal(first, '=') & B::Equal(second, '?')) |
+    // SO (0x0E) shifts to half-width katakana.
+    const Mask signs = B::Equal(first, kEsc) | B::Equal(first, 0x0E) |
+                       (B::Equal(first, '=') & B::Equal(second, '?')) |
                        (B::Equal(first, kCaret) & B::Equal(second, kBracket)) |
                        (B::Equal(first, '$') & (B::Equal(second, 'B') | B::Equal(second, '@')));
     if (signs) return at + FirstByte(signs);

@@ -59,17 +59,18 @@ TEST(CliRepair, RepairsTheWholeTextFromFileAndPipe) {
 }
 
 TEST(CliRepair, ExplainReportsEachStretchOnStandardError) {
-  const std::string text = kHeader + "^[$B$3$s^[(B =?x-foo?B?YWJj?=\n\x80\nSubject: =?UTF-8?B?5pel";
+  const std::string text = kHeader + "^[$B$3$s^[(B =?x-foo?B?YWJj?=\n\x8D\x81\nSubject: =?UTF-8?B?5pel";
   const TempFile file(text);
   const Outcome run = RunCli({"--repair", "--explain", file.path()});
-  EXPECT_EQ(run.out, kHeaderRepaired + "こん =?x-foo?B?YWJj?=\n\uFFFD\nSubject: 日");
+  EXPECT_EQ(run.out, kHeaderRepaired + "こん =?x-foo?B?YWJj?=\n\uFFFD\uFFFD\nSubject: 日");
   const std::string& f = file.path();
   EXPECT_EQ(run.err,
             f + ":1:10: byte 9: repaired encoded word \"=?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=\" -> \"という\"\n" +
             f + ":2:1: byte 50: repaired JIS run \"^[$B$3$s^[(B\" -> \"こん\"\n" +
             f + ":2:14: byte 63: left alone encoded word \"=?x-foo?B?YWJj?=\": unknown charset x-foo\n" +
-            f + ":3:1: byte 80: left alone invalid bytes \"\\x80\": no character of UTF-8: written as U+FFFD\n" +
-            f + ":4:10: byte 91: repaired encoded word \"=?UTF-8?B?5pel\" -> \"日\" (encoded word without its end)\n");
+            f + ":3:1: byte 80: left alone invalid bytes \"\\x8D\\x81\": no character of UTF-8 or CP1252: written as "
+                "U+FFFD\n" +
+            f + ":4:10: byte 92: repaired encoded word \"=?UTF-8?B?5pel\" -> \"日\" (encoded word without its end)\n");
   EXPECT_EQ(run.exitCode, 0);
 
   const Outcome piped = RunCli({"-r", "--explain"}, "=?UTF-8?B?5pel?=");
@@ -156,7 +157,7 @@ TEST(CliRepair, BadInput) {
   } cases[] = {
       {"empty", "", ""},
       {"NUL inside is kept", "a\0b =?UTF-8?B?5pel?=\0"s, "a\0b 日\0"s},
-      {"invalid bytes", "ok \xFF\xFE ok", "ok \uFFFD\uFFFD ok"},
+      {"bytes of no charset", "ok \x81 \x8D ok", "ok \uFFFD \uFFFD ok"},
       {"word cut short at the end", "Subject: =?ISO-2022-JP?B?GyRCJEgkJCQm", "Subject: という"},
   };
   for (const auto& c : cases) {
@@ -291,22 +292,23 @@ TEST(CliRepair, HostileShapesInBoundedMemory) {
   }
 }
 
-// Megabytes of bytes that form no character are one stretch, explained in
+// Megabytes of bytes that are no UTF-8 and no Japanese are one stretch, explained in
 // one line, and cost no more memory than any other text.
 TEST(CliRepair, LongStretchOfNoCharacterExplained) {
   const std::size_t size = 16u << 20;
   std::optional<TempFile> file;
+  // 0xFF is no UTF-8 and no Japanese: each is read as CP1252's ÿ.
   file.emplace(std::string(size, '\xFF'));
   const Outcome run = RunCli({"-r", "--explain", file->path()});
   EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 200);
-  ASSERT_EQ(run.out.size(), 3 * size);
+  ASSERT_EQ(run.out.size(), 2 * size);
   std::size_t wrong = 0;
-  for (std::size_t at = 0; at < run.out.size(); at += 3) {
-    wrong += run.out.compare(at, 3, "\uFFFD") != 0;
+  for (std::size_t at = 0; at < run.out.size(); at += 2) {
+    wrong += run.out.compare(at, 2, "\u00FF") != 0;
   }
   EXPECT_EQ(wrong, 0u);
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err.substr(0, 400);
-  EXPECT_NE(run.err.find("written as U+FFFD"), std::string::npos) << run.err.substr(0, 400);
+  EXPECT_NE(run.err.find("read as CP1252"), std::string::npos) << run.err.substr(0, 400);
 #if !defined(KOTONAMI_UNDER_ASAN)
   const long inputKib = static_cast<long>(size / 1024);
   EXPECT_LT(run.peakRssKib, inputKib + 16 * 1024) << "input " << inputKib << " KiB";

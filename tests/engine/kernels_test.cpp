@@ -55,12 +55,12 @@ TEST(Kernels, TheBestIsActiveUntilOneIsForced) {
   }
 }
 
-// Where a plain loop finds the first sign of damage from `at` on: ESC, or
+// Where a plain loop finds the first sign of damage from `at` on: ESC, SO, or
 // "=?", "^[", "$B" or "$@" with both bytes in the text; `size` if none.
 std::size_t PlainDamageSign(const std::vector<std::uint8_t>& text, std::size_t at) {
   for (; at < text.size(); ++at) {
     const std::uint8_t next = at + 1 < text.size() ? text[at + 1] : 0;
-    if (text[at] == 0x1B || (text[at] == '=' && next == '?') || (text[at] == '^' && next == '[') ||
+    if (text[at] == 0x1B || text[at] == 0x0E || (text[at] == '=' && next == '?') || (text[at] == '^' && next == '[') ||
         (text[at] == '$' && (next == 'B' || next == '@'))) {
       return at;
     }
@@ -73,8 +73,8 @@ std::size_t PlainDamageSign(const std::vector<std::uint8_t>& text, std::size_t a
 // early within its blocks. Texts of the signs' bytes and their near misses,
 // read from every start, each half of a sign at the end of a block.
 TEST(Kernels, FindDamageSignStopsWhereAPlainLoopDoes) {
-  static constexpr std::uint8_t kBytes[] = {0x1B, '=', '?', '^', '[', '$', 'B', '@',
-                                            'A',  '>', 0x00, 0x9B, 0xDB, 0xA4, ']', 'C'};
+  static constexpr std::uint8_t kBytes[] = {0x1B, '=',  '?',  '^',  '[',  '$', 'B', '@', 'A',
+                                            '>',  0x00, 0x9B, 0xDB, 0xA4, ']', 'C', 0x0E, 0x0F};
   std::mt19937 random(20261217);
   for (const Kernel* kernel : Available()) {
     SCOPED_TRACE(std::string(kernel->name));

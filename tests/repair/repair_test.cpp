@@ -227,16 +227,19 @@ TEST(RepairText, RepairsSayWhatWasOdd) {
 }
 
 TEST(RepairText, BytesOfNoCharsetBecomeReplacementCharacters) {
-  // Mostly UTF-8, so read as UTF-8; the stray bytes are each replaced and noted.
-  const Repaired got = RepairText("日本語のテキスト \xFF\xFE ok \x80");
+  // Mostly UTF-8, so read as UTF-8; the stray bytes, none of which is a
+  // character of CP1252 either (81, 8D, 90), are each replaced and noted.
+  const std::string text = "日本語のテキスト \x81\x8D ok \x90";
+  const Repaired got = RepairText(text);
   EXPECT_EQ(got.text, "日本語のテキスト \uFFFD\uFFFD ok \uFFFD");
   ASSERT_EQ(got.notes.size(), 2u);
   EXPECT_EQ(got.notes[0].damage, Damage::InvalidBytes);
   EXPECT_EQ(got.notes[0].length, 2u);
   EXPECT_EQ(got.notes[0].result, "");  // not repaired: no result, as for words left alone
+  EXPECT_EQ(got.notes[0].reason, "no character of UTF-8 or CP1252: written as U+FFFD");
   EXPECT_EQ(got.notes[1].offset, 31u);
   EXPECT_FALSE(got.notes[1].repaired);
-  ExpectStreamedSame("日本語のテキスト \xFF\xFE ok \x80", got, "stray bytes");
+  ExpectStreamedSame(text, got, "stray bytes");
 }
 
 // glibc's UHC (CP949) converter takes the two bytes A2 E8 before it says

@@ -1,0 +1,298 @@
+#include "StretchCharsets.h"
+
+#include <cstring>
+
+#include "Blocks.h"
+
+namespace kotonami::repair {
+namespace {
+
+bool InRange(std::uint8_t byte, std::uint8_t low, std::uint8_t high) { return byte >= low && byte <= high; }
+
+bool IsAsciiLetter(std::uint8_t byte) { return InRange(byte, 'a', 'z') || InRange(byte, 'A', 'Z'); }
+
+// What a character of a Japanese reading is, for telling Japanese text from
+// text in another charset read as Japanese.
+enum class Kind {
+  Strong,    // punctuation (row 1), kana (rows 4, 5): what Japanese is written with
+  Kanji,     // kanji of the first level (the common ones), full-width letters (row 3)
+  RareKanji, // kanji of the second level and the extensions
+  Symbol,    // symbols, Greek, Cyrillic, box drawing, NEC row 13
+  HalfKana,  // half-width katakana
+  Foreign,   // user-defined, unassigned: no text holds it
+};
+
+// The kind of a JIS X 0208 row (1-94) as EUC-JP and CP932 both use it.
+Kind RowKind(unsigned row) {
+  if (row == 1 || row == 4 || row == 5) return Kind::Strong;
+  if (row == 3 || (row >= 16 && row <= 47)) return Kind::Kanji;
+  if ((row >= 48 && row <= 84) || (row >= 89 && row <= 92)) return Kind::RareKanji;
+  if (row == 2 || (row >= 6 && row <= 8) || row == 13) return Kind::Symbol;
+  return Kind::Foreign;
+}
+
+// The length of a line break at `at` (CR LF, LF or CR), or 0.
+std::size_t LineBreakLength(const std::uint8_t* at, std::size_t left) {
+  if (left == 0 || (at[0] != '\n' && at[0] != '\r')) return 0;
+  return at[0] == '\r' && left > 1 && at[1] == '\n' ? 2 : 1;
+}
+
+// One character of a Japanese reading.
+struct Character {
+  std::size_t length = 0;  // 0: no character starts here
+  Kind kind = Kind::Foreign;
+  std::uint8_t trail = 0;  // its last byte
+};
+
+// A CP932 character at a byte of 0x80 or above; a line break between lead
+// and trail is no error, as the repair joins such a character.
+Character Cp932Character(const std::uint8_t* at, std::size_t left) {
+  const std::uint8_t lead = at[0];
+  if (InRange(lead, 0xA1, 0xDF)) return {1, Kind::HalfKana, lead};
+  const bool twoByte = InRange(lead, 0x81, 0x9F) || InRange(lead, 0xE0, 0xFC);
+  if (!twoByte) return {};
+  const std::size_t gap = LineBreakLength(at + 1, left - 1);
+  if (1 + gap >= left) return {};
+  const std::uint8_t trail = at[1 + gap];
+  if (!InRange(trail, 0x40, 0x7E) && !InRange(trail, 0x80, 0xFC)) return {};
+  if (InRange(lead, 0xF0, 0xF9)) return {2 + gap, Kind::Foreign, trail};  // user-defined
+  // FA40-FC4B: the IBM extension, which repeats rows 89-92.
+  if (lead >= 0xFA) return lead < 0xFC || trail <= 0x4B ? Character{2 + gap, Kind::RareKanji, trail} : Character{};
+  // Each lead byte holds two rows, the second from trail 0x9F on; cells
+  // count the trail bytes of their row, 0x7F left out.
+  const unsigned pair = lead <= 0x9F ? lead - 0x81 : lead - 0xC1;
+  const unsigned row = pair * 2 + 1 + (trail >= 0x9F ? 1 : 0);
+  const unsigned cell = trail >= 0x9F ? trail - 0x9F + 1 : trail - 0x40 + 1 - (trail > 0x7F ? 1 : 0);
+  if (JisCharacter(static_cast<std::uint8_t>(0x20 + row), static_cast<std::uint8_t>(0x20 + cell)) == 0) return {};
+  return {2 + gap, RowKind(row), trail};
+}
+
+bool IsEucByte(std::uint8_t byte) { return InRange(byte, 0xA1, 0xFE); }
+
+// An EUC-JP character at a byte of 0x80 or above.
+Character EucJpCharacter(const std::uint8_t* at, std::size_t left) {
+  const std::uint8_t lead = at[0];
+  if (IsEucByte(lead) && left >= 2 && IsEucByte(at[1])) {
+    if (JisCharacter(lead & 0x7F, at[1] & 0x7F) == 0) return {};
+    return {2, RowKind(lead - 0xA0), at[1]};
+  }
+  if (lead == 0x8E && left >= 2 && InRange(at[1], 0xA1, 0xDF)) return {2, Kind::HalfKana, at[1]};
+  if (lead == 0x8F && left >= 3 && IsEucByte(at[1]) && IsEucByte(at[2])) return {3, Kind::RareKanji, at[2]};
+  return {};
+}
+
+// How `bytes` read in a Japanese charset: what speaks for it being
+// Japanese text, and what against.
+struct JapaneseReading {
+  std::size_t errors = 0;    // bytes that start no character
+  std::size_t against = 0;   // characters no Japanese text holds where they stand
+  std::size_t evidence = 0;  // bytes of characters that Japanese text is made of
+};
+
+// A character speaks for Japanese when it is punctuation or kana, or a
+// kanji or half-width katakana next to another character. Read in CP932,
+// an accented letter of Latin-1 takes the ASCII letter after it as its
+// trail byte ("ö" and "g" of "Dröge", "é" and "r" of "Jérémie"), mostly
+// into a user-defined code or a rare kanji (Latin-1's small letters are
+// CP932's lead bytes of the second level): a character that swallows a
+// letter speaks for Japanese never, and against it when it is rare or
+// stands alone; so do user-defined characters and a half-width katakana
+// alone (Latin-1's capitals).
+JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
+  const auto* bytes = Bytes(text);
+  const std::size_t size = text.size();
+  JapaneseReading reading;
+  std::size_t lastEnd = 0;  // where the last non-ASCII character ended
+  std::size_t lastStart = 0;
+  bool lastHalfKana = false;
+  for (std::size_t at = SkipAscii(bytes, 0, size); at < size;) {
+    const Character c = charset == Charset::Cp932 ? Cp932Character(bytes + at, size - at)
+                                                  : EucJpCharacter(bytes + at, size - at);
+    if (c.length == 0) {
+      ++reading.errors;
+      at = SkipAscii(bytes, at + 1, size);
+      lastEnd = 0;
+      continue;
+    }
+    const std::size_t end = at + c.length;
+    const bool before = lastEnd == at && at > 0;
+    const bool after = end < size && bytes[end] >= 0x80;
+    const bool alone = !before && !after;
+    // A kanji twice over is no Japanese word, while a row of one CP1252
+    // dash or quote (97 97 97...) reads as one.
+    const bool repeated = before && end - at == at - lastStart && text.compare(at, end - at, text, lastStart, end - at) == 0;
+    const bool halfKanaAfter = after && (charset == Charset::Cp932 ? InRange(bytes[end], 0xA1, 0xDF)
+                                                                   : bytes[end] == 0x8E);
+    switch (c.kind) {
+      case Kind::Strong: reading.evidence += c.length; break;
+      case Kind::Kanji:
+        if (repeated) {
+          ++reading.against;
+        } else if (IsAsciiLetter(c.trail)) {
+          reading.against += alone;
+        } else if (!alone) {
+          reading.evidence += c.length;
+        }
+        break;
+      case Kind::RareKanji:
+        if (IsAsciiLetter(c.trail) || repeated) {
+          ++reading.against;
+        } else if (!alone) {
+          reading.evidence += c.length;
+        }
+        break;
+      case Kind::Symbol:
+        if (alone && IsAsciiLetter(c.trail)) ++reading.against;
+        break;
+      case Kind::HalfKana:
+        if ((before && lastHalfKana) || halfKanaAfter) {
+          reading.evidence += c.length;
+        } else {
+          ++reading.against;
+        }
+        break;
+      case Kind::Foreign: ++reading.against; break;
+    }
+    lastStart = at;
+    lastEnd = end;
+    lastHalfKana = c.kind == Kind::HalfKana;
+    at = SkipAscii(bytes, end, size);
+  }
+  return reading;
+}
+
+// How many bytes are 0x80 or above, and how many of those make valid UTF-8
+// characters.
+struct Utf8Count {
+  std::size_t high = 0;
+  std::size_t valid = 0;
+};
+
+Utf8Count CountUtf8(std::string_view text) {
+  const auto* bytes = Bytes(text);
+  Utf8Count count;
+  for (std::size_t at = SkipAscii(bytes, 0, text.size()); at < text.size();) {
+    const std::size_t n = Utf8CharLength(bytes + at, text.size() - at);
+    count.high += n == 0 ? 1 : n;
+    count.valid += n;
+    at = SkipAscii(bytes, at + (n == 0 ? 1 : n), text.size());
+  }
+  return count;
+}
+
+// Where the paragraph that starts at `start` ends: after the first blank
+// line (a LF followed by LF or CR LF), or at the text's end. No character is
+// split there, and no repair reaches across one.
+std::size_t ParagraphEnd(std::string_view text, std::size_t start) {
+  const char* data = text.data();
+  for (std::size_t at = start; at < text.size();) {
+    const void* found = std::memchr(data + at, '\n', text.size() - at);
+    if (found == nullptr) break;
+    const std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    const std::size_t next = lf + 1;
+    if (next < text.size() && text[next] == '\n') return next + 1;
+    if (next + 1 < text.size() && text[next] == '\r' && text[next + 1] == '\n') return next + 2;
+    at = next;
+  }
+  return text.size();
+}
+
+}  // namespace
+
+StretchCharsets::StretchCharsets(std::string_view text) : text_(text) {
+  // The text's own charset: the one that reads all of it without an error
+  // (EUC-JP first, whose codes CP932 would also read), when it reads as
+  // Japanese there.
+  for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
+    const JapaneseReading whole = ReadJapanese(text, charset);
+    read_ += text.size();
+    if (whole.errors == 0 && whole.evidence > whole.against) {
+      own_ = charset;
+      break;
+    }
+  }
+  // Each paragraph read in it, as far as one is read otherwise.
+  uniform_ = own_.has_value();
+  const StretchReading ownReading = own_ == Charset::Cp932 ? StretchReading::Cp932 : StretchReading::EucJp;
+  for (std::size_t start = 0; uniform_ && start < text.size();) {
+    const Stretch stretch = Decide(start, read_);
+    uniform_ = stretch.reading == ownReading || !stretch.foreign;
+    start = stretch.end;
+  }
+}
+
+Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) const {
+  Stretch stretch;
+  stretch.start = start;
+  stretch.end = ParagraphEnd(text_, start);
+  const std::string_view bytes = text_.substr(start, stretch.end - start);
+  const Utf8Count utf8 = CountUtf8(bytes);
+  read += 2 * bytes.size();
+  stretch.foreign = utf8.high > 0;
+  if (utf8.valid == utf8.high) return stretch;  // ASCII or UTF-8
+  // Each reading scores the bytes it reads well: UTF-8 its valid characters,
+  // a Japanese charset its characters of Japanese text, less what speaks
+  // against it. A stretch of the text's own charset, read there without a
+  // fault, scores all its bytes, unless most of them are valid UTF-8 (UTF-8
+  // text with a few stray bytes, which Shift_JIS would often read too).
+  long best = static_cast<long>(utf8.valid);
+  for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
+    const JapaneseReading japanese = ReadJapanese(bytes, charset);
+    read += bytes.size();
+    long score = static_cast<long>(japanese.evidence) - static_cast<long>(japanese.errors) -
+                 2 * static_cast<long>(japanese.against);
+    const bool own = own_ == charset && japanese.errors == 0 && japanese.against == 0 &&
+                     2 * utf8.valid < utf8.high;
+    if (own && score < static_cast<long>(utf8.high)) score = static_cast<long>(utf8.high);
+    if (score > best) {
+      best = score;
+      stretch.reading = charset == Charset::Cp932 ? StretchReading::Cp932 : StretchReading::EucJp;
+      stretch.own = own_ == charset && uniform_;
+    }
+  }
+  return stretch;
+}
+
+const Stretch& StretchCharsets::At(std::size_t at, std::size_t& read) {
+  while (!started_ || at >= current_.end) {
+    current_ = Decide(started_ ? current_.end : 0, read);
+    started_ = true;
+    if (current_.end == text_.size()) break;
+  }
+  return current_;
+}
+
+StrayCharset StrayCharsetOf(std::string_view run) {
+  // Two characters at least: one alone is too little to tell.
+  if (run.size() < 4) return StrayCharset::Cp1252;
+  for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
+    const JapaneseReading japanese = ReadJapanese(run, charset);
+    if (japanese.errors == 0 && japanese.against == 0 && japanese.evidence == run.size()) {
+      return charset == Charset::Cp932 ? StrayCharset::Cp932 : StrayCharset::EucJp;
+    }
+  }
+  return StrayCharset::Cp1252;
+}
+
+char32_t Cp1252Character(std::uint8_t byte) {
+  // 0x80-0x9F; 0 where CP1252 has no character.
+  static constexpr char16_t kC1[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
+      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
+  };
+  if (byte < 0x80) return byte;
+  return byte < 0xA0 ? kC1[byte - 0x80] : byte;
+}
+
+std::string_view StretchReadingName(StretchReading reading) {
+  switch (reading) {
+    case StretchReading::Utf8: return "UTF-8";
+    case StretchReading::Cp932: return "CP932";
+    case StretchReading::EucJp: return "EUC-JP";
+  }
+  return "";
+}
+
+}  // namespace kotonami::repair
