@@ -16,6 +16,9 @@ enum class Damage {
   JisRun,          // ISO-2022-JP with ESC, "^[", ESC lost or shown as "?"
   SplitCharacter,  // a Shift_JIS character split by a line break
   InvalidBytes,    // bytes that form no character of the text's charset
+  Body,            // a mail body in Base64 or quoted-printable, or with a
+                   // charset label that its bytes cannot have
+  Parameter,       // an RFC 2231 parameter ("name*=charset''%XX...")
 };
 
 // How many characters of a repair a note keeps: enough for a report, while a
@@ -67,7 +70,8 @@ void RepairTextStreamed(std::string_view text,
                         const std::function<void(const Note&)>& noteSink,
                         std::size_t blockSize = kRepairBlockSize);
 
-// "encoded word", "JIS run", "split character", "invalid bytes".
+// "encoded word", "JIS run", "split character", "invalid bytes", "mail
+// body", "encoded parameter".
 std::string_view DamageName(Damage damage);
 
 }  // namespace kotonami::repair

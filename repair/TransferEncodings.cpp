@@ -1,0 +1,118 @@
+#include "TransferEncodings.h"
+
+#include <array>
+
+namespace kotonami::repair {
+namespace {
+
+constexpr std::uint8_t kBlank = 64;    // a line break or blank, skipped
+constexpr std::uint8_t kPadding = 65;  // "=", which ends a quantum
+constexpr std::uint8_t kInvalid = 255;
+
+// The value of each byte as a Base64 digit (0-63), or what else it is.
+constexpr std::array<std::uint8_t, 256> MakeBase64Table() {
+  std::array<std::uint8_t, 256> table{};
+  for (auto& entry : table) entry = kInvalid;
+  constexpr std::string_view digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < digits.size(); ++i) table[static_cast<std::uint8_t>(digits[i])] = static_cast<std::uint8_t>(i);
+  for (const char blank : {' ', '\t', '\r', '\n'}) table[static_cast<std::uint8_t>(blank)] = kBlank;
+  table['='] = kPadding;
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kBase64 = MakeBase64Table();
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;  // lower case is wrong, but written
+  return -1;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
+
+TransferEncoding TransferEncodingNamed(std::string_view value) {
+  while (!value.empty() && (IsBlank(value.front()) || value.front() == '\r' || value.front() == '\n')) {
+    value.remove_prefix(1);
+  }
+  while (!value.empty() && (IsBlank(value.back()) || value.back() == '\r' || value.back() == '\n')) {
+    value.remove_suffix(1);
+  }
+  if (value.size() > 16) return TransferEncoding::Identity;
+  const std::string name = Lower(value);
+  if (name == "base64") return TransferEncoding::Base64;
+  if (name == "quoted-printable") return TransferEncoding::QuotedPrintable;
+  return TransferEncoding::Identity;
+}
+
+bool IsBase64Line(std::string_view line) {
+  for (const char c : line) {
+    if (kBase64[static_cast<std::uint8_t>(c)] == kInvalid) return false;
+  }
+  return true;
+}
+
+void Base64Decoder::Decode(std::string_view encoded, std::string& out) {
+  for (const char c : encoded) {
+    const std::uint8_t value = kBase64[static_cast<std::uint8_t>(c)];
+    if (value < 64) {
+      bits_ = bits_ << 6 | value;
+      if (++digits_ < 4) continue;
+      // Four digits of 6 bits are three bytes: 24 bits, high byte first.
+      out += static_cast<char>(bits_ >> 16);
+      out += static_cast<char>(bits_ >> 8 & 0xFF);
+      out += static_cast<char>(bits_ & 0xFF);
+      bits_ = 0;
+      digits_ = 0;
+    } else if (value == kPadding) {
+      Finish(out);
+    } else if (value == kInvalid) {
+      ++bad_;
+    }
+  }
+}
+
+void Base64Decoder::Finish(std::string& out) {
+  // Two digits are 12 bits, one byte and 4 bits of padding; three are 18
+  // bits, two bytes and 2 bits. A lone digit is 6 bits, no byte.
+  if (digits_ == 2) out += static_cast<char>(bits_ >> 4);
+  if (digits_ == 3) {
+    out += static_cast<char>(bits_ >> 10);
+    out += static_cast<char>(bits_ >> 2 & 0xFF);
+  }
+  bits_ = 0;
+  digits_ = 0;
+}
+
+void DecodeQuotedPrintableLine(std::string_view line, std::string& out) {
+  std::size_t content = line.size();
+  if (content > 0 && line[content - 1] == '\n') --content;
+  if (content > 0 && line[content - 1] == '\r') --content;
+  const std::string_view lineBreak = line.substr(content);
+  std::size_t end = content;
+  while (end > 0 && IsBlank(line[end - 1])) --end;
+  const bool soft = end > 0 && line[end - 1] == '=';
+  if (soft) --end;
+  for (std::size_t at = 0; at < end; ++at) {
+    const int high = line[at] == '=' && at + 2 < end ? HexValue(line[at + 1]) : -1;
+    const int low = high >= 0 ? HexValue(line[at + 2]) : -1;
+    if (low < 0) {
+      out += line[at];
+      continue;
+    }
+    out += static_cast<char>(high << 4 | low);
+    at += 2;
+  }
+  if (!soft) out += lineBreak;
+}
+
+}  // namespace kotonami::repair
