@@ -258,10 +258,11 @@ std::size_t MailReader::ReadBody(const Header& header, int depth) {
   const bool text = header.type == "text" || header.type == "message";
   bool allBase64 = true;
   const Delimiter end = FindDelimiter(header.end, &allBase64);
-  // The line break before a delimiter is the delimiter's (RFC 2046).
+  // The line break before a delimiter is the delimiter's (RFC 2046), and
+  // the blank lines before another message the mailbox's: they stay as
+  // they are, after the body's text, however it was encoded.
   std::size_t bodyEnd = end.start;
-  if (bodyEnd > header.end && text_[bodyEnd - 1] == '\n') --bodyEnd;
-  if (bodyEnd > header.end && text_[bodyEnd - 1] == '\r') --bodyEnd;
+  while (bodyEnd > header.end && (text_[bodyEnd - 1] == '\n' || text_[bodyEnd - 1] == '\r')) --bodyEnd;
   MailRegion region;
   region.offset = header.end;
   region.length = bodyEnd - header.end;

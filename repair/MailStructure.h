@@ -20,7 +20,7 @@ struct MailRegion {
                 // lines, bodies with neither a label nor a transfer encoding.
                 // One message's text comes as one region, cut only by others.
     Body,       // the body of a text part with a label or a transfer encoding,
-                // without the line break that ends it (a boundary's)
+                // without the line breaks that end it (a boundary's, a mailbox's)
     Verbatim,   // the body of a part that is not text: byte for byte
     Parameter,  // an RFC 2231 parameter of a header field
   };
