@@ -148,6 +148,7 @@ class MailRepairer {
   void RepairRegion(MailRegion&& region);
   void RepairPlain(std::string_view text, const NoteSink& notes, std::string* head = nullptr);
   void RepairParameter(const MailRegion& region);
+  void RepairVerbatim(const MailRegion& region);
   void RepairBody(const MailRegion& region);
   void RepairChunk(BodyReading& body, std::string_view bytes, std::size_t inputOffset);
   NoteSink Shifted(std::size_t base) const;
@@ -180,10 +181,7 @@ void MailRepairer::RepairRegion(MailRegion&& region) {
         RepairPlain(bytes, Shifted(region.offset));
       }
       break;
-    case MailRegion::Kind::Verbatim:
-      out_.Append(bytes);
-      work_ += bytes.size();
-      break;
+    case MailRegion::Kind::Verbatim: RepairVerbatim(region); break;
     case MailRegion::Kind::Parameter: RepairParameter(region); break;
     case MailRegion::Kind::Body: RepairBody(region); break;
   }
@@ -255,6 +253,20 @@ void MailRepairer::RepairParameter(const MailRegion& region) {
   quoted += '"';
   out_.Append(quoted);
   AddNote(Note{region.offset, region.length, Damage::Parameter, true, NoteResult(utf8), std::move(reason)});
+}
+
+// A part that is not text stays as it stands, byte for byte; only bytes
+// that are no UTF-8 (of a binary part) become U+FFFD, so that the text
+// stays UTF-8, with one note for the part.
+void MailRepairer::RepairVerbatim(const MailRegion& region) {
+  const std::string_view bytes = text_.substr(region.offset, region.length);
+  work_ += bytes.size();
+  std::size_t bad = 0;
+  AppendCheckedUtf8(bytes, out_, [&bad](std::size_t) { ++bad; });
+  if (bad > 0) {
+    AddNote(Note{region.offset, region.length, Damage::InvalidBytes, false, "",
+                 "a part that is not text: " + std::to_string(bad) + " bytes that are no UTF-8, written as U+FFFD"});
+  }
 }
 
 // Where a chunk of `bytes` that starts at `at` ends: at most kBodyChunk

@@ -21,7 +21,7 @@ struct MailRegion {
                 // One message's text comes as one region, cut only by others.
     Body,       // the body of a text part with a label or a transfer encoding,
                 // without the line breaks that end it (a boundary's, a mailbox's)
-    Verbatim,   // the body of a part that is not text: byte for byte
+    Verbatim,   // the body of a part that is not text: as it stands
     Parameter,  // an RFC 2231 parameter of a header field
   };
   Kind kind = Kind::Text;

@@ -172,18 +172,17 @@ TEST(RepairMail, Bodies) {
 
 TEST(RepairMail, Structure) {
   const std::string multipart = "Content-Type: multipart/mixed; boundary=\"b1\"\n";
-  const std::string png = "\x89PNG\r\n\x1A\n\xFF\x00\xFE"s;
   const std::string nestedHead = "Content-Type: message/rfc822\n\nFrom: b@example.com\nSubject: inner\n"
                                  "Content-Type: text/plain; charset=EUC-JP\nContent-Transfer-Encoding: base64\n\n";
   const std::string box = "From a@example.com Thu Dec 17 00:00:00 2026\n";
   const MailCase cases[] = {
       {"a text part and an image, byte for byte",
        Mail(multipart, "preamble\n--b1\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
-                       "5pel5pys6Kqe\n--b1\nContent-Type: image/png\nContent-Transfer-Encoding: binary\n\n" +
-                           png + "\n--b1--\nepilogue\n"),
+                       "5pel5pys6Kqe\n--b1\nContent-Type: image/png\nContent-Transfer-Encoding: base64\n\n"
+                       "iVBORw0KGgo=\n--b1--\nepilogue\n"),
        Mail(multipart, "preamble\n--b1\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
-                       "日本語\n--b1\nContent-Type: image/png\nContent-Transfer-Encoding: binary\n\n" +
-                           png + "\n--b1--\nepilogue\n"),
+                       "日本語\n--b1\nContent-Type: image/png\nContent-Transfer-Encoding: base64\n\n"
+                       "iVBORw0KGgo=\n--b1--\nepilogue\n"),
        {kBody}},
       {"a nested message",
        Mail(multipart, "--b1\n" + nestedHead + "xvzL3LjspM6l4aG8pes=\n--b1--\n"),
@@ -210,6 +209,20 @@ TEST(RepairMail, Structure) {
        {}},
   };
   for (const MailCase& c : cases) Check(c);
+}
+
+// A binary part stays as it stands but for its bytes that are no UTF-8:
+// the text stays UTF-8, and a note says so.
+TEST(RepairMail, BinaryPart) {
+  const std::string head = Mail("Content-Type: multipart/mixed; boundary=b\n",
+                                "--b\nContent-Type: image/png\nContent-Transfer-Encoding: binary\n\n");
+  const Repaired got = RepairText(head + "\x89PNG\r\n\x1A\n\xFF\x00\xFE\n--b--\n"s);
+  EXPECT_EQ(got.text, head + "\xEF\xBF\xBDPNG\r\n\x1A\n\xEF\xBF\xBD\x00\xEF\xBF\xBD\n--b--\n"s);
+  ASSERT_EQ(got.notes.size(), 1u);
+  EXPECT_EQ(got.notes[0].damage, Damage::InvalidBytes);
+  EXPECT_FALSE(got.notes[0].repaired);
+  EXPECT_EQ(got.notes[0].offset, head.size());
+  EXPECT_EQ(got.notes[0].length, 11u);  // the part but its last line break
 }
 
 // RFC 2231 parameters come back as name="...", read in their label.
