@@ -277,15 +277,17 @@ std::size_t ChunkEnd(std::string_view bytes, std::size_t at) {
   return lf == std::string_view::npos ? at + kBodyChunk : at + lf + 1;
 }
 
-// How much of an encoded body from `at` is decoded in one step: a line, but
-// no more than kDecodingStep bytes of it. A quoted-printable line is cut
+// How much of an encoded body from `at` is decoded in one step: a line of
+// quoted-printable, but no more than kDecodingStep bytes. A quoted-printable line is cut
 // before blanks and "=", where its decoding reads on as if it went on.
 std::size_t DecodingStepEnd(std::string_view body, std::size_t at, TransferEncoding encoding) {
   constexpr std::size_t kDecodingStep = 64 * 1024;
+  // Base64 skips line breaks and carries a cut quantum on: any piece will do.
+  if (encoding == TransferEncoding::Base64) return std::min(body.size(), at + kDecodingStep);
   const std::size_t lf = body.substr(at, kDecodingStep).find('\n');
   if (lf != std::string_view::npos) return at + lf + 1;
   std::size_t end = std::min(body.size(), at + kDecodingStep);
-  if (end == body.size() || encoding == TransferEncoding::Base64) return end;
+  if (end == body.size()) return end;
   auto unsafe = [&body](std::size_t cut) {
     const char last = body[cut - 1];
     return last == '=' || last == ' ' || last == '\t' || (cut >= 2 && body[cut - 2] == '=');

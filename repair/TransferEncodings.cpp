@@ -62,23 +62,33 @@ bool IsBase64Line(std::string_view line) {
 }
 
 void Base64Decoder::Decode(std::string_view encoded, std::string& out) {
+  // Written in place: at most three bytes for each four digits, and the
+  // digits carried in from the last piece.
+  const std::size_t start = out.size();
+  out.resize(start + (encoded.size() + 3) / 4 * 3 + 3);
+  char* to = out.data() + start;
   for (const char c : encoded) {
     const std::uint8_t value = kBase64[static_cast<std::uint8_t>(c)];
     if (value < 64) {
       bits_ = bits_ << 6 | value;
       if (++digits_ < 4) continue;
       // Four digits of 6 bits are three bytes: 24 bits, high byte first.
-      out += static_cast<char>(bits_ >> 16);
-      out += static_cast<char>(bits_ >> 8 & 0xFF);
-      out += static_cast<char>(bits_ & 0xFF);
+      *to++ = static_cast<char>(bits_ >> 16);
+      *to++ = static_cast<char>(bits_ >> 8 & 0xFF);
+      *to++ = static_cast<char>(bits_ & 0xFF);
       bits_ = 0;
       digits_ = 0;
     } else if (value == kPadding) {
+      out.resize(static_cast<std::size_t>(to - out.data()));
       Finish(out);
+      const std::size_t at = out.size();
+      out.resize(at + (encoded.size() + 3) / 4 * 3 + 3);
+      to = out.data() + at;
     } else if (value == kInvalid) {
       ++bad_;
     }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 void Base64Decoder::Finish(std::string& out) {
@@ -102,16 +112,22 @@ void DecodeQuotedPrintableLine(std::string_view line, std::string& out) {
   while (end > 0 && IsBlank(line[end - 1])) --end;
   const bool soft = end > 0 && line[end - 1] == '=';
   if (soft) --end;
+  // Written in place: the decoded line is never longer than the line.
+  const std::size_t start = out.size();
+  out.resize(start + end);
+  char* to = out.data() + start;
   for (std::size_t at = 0; at < end; ++at) {
-    const int high = line[at] == '=' && at + 2 < end ? HexValue(line[at + 1]) : -1;
+    const char c = line[at];
+    const int high = c == '=' && at + 2 < end ? HexValue(line[at + 1]) : -1;
     const int low = high >= 0 ? HexValue(line[at + 2]) : -1;
     if (low < 0) {
-      out += line[at];
+      *to++ = c;
       continue;
     }
-    out += static_cast<char>(high << 4 | low);
+    *to++ = static_cast<char>(high << 4 | low);
     at += 2;
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
   if (!soft) out += lineBreak;
 }
 
