@@ -73,6 +73,7 @@ kinds=(
   "random          -x  -"
   "random          --  -"
   "mailbox         -r  nkf -w -m"
+  "mime-mailbox    -r  nkf -w -m"
   "encoded-words   -r  nkf -w -m"
 )
 
