@@ -23,12 +23,19 @@ constexpr std::array<std::uint8_t, 256> kBase64 = MakeBase64Table();
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;  // lower case is wrong, but written
-  return -1;
+// The value of each byte as a hexadecimal digit (0-15), or kInvalid. Lower
+// case is wrong in quoted-printable, but written.
+constexpr std::array<std::uint8_t, 256> MakeHexTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (auto& entry : table) entry = kInvalid;
+  for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    table['A' + i] = static_cast<std::uint8_t>(10 + i);
+    table['a' + i] = static_cast<std::uint8_t>(10 + i);
+  }
+  return table;
 }
+constexpr std::array<std::uint8_t, 256> kHex = MakeHexTable();
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -118,9 +125,13 @@ void DecodeQuotedPrintableLine(std::string_view line, std::string& out) {
   char* to = out.data() + start;
   for (std::size_t at = 0; at < end; ++at) {
     const char c = line[at];
-    const int high = c == '=' && at + 2 < end ? HexValue(line[at + 1]) : -1;
-    const int low = high >= 0 ? HexValue(line[at + 2]) : -1;
-    if (low < 0) {
+    if (c != '=' || at + 2 >= end) {
+      *to++ = c;
+      continue;
+    }
+    const std::uint8_t high = kHex[static_cast<std::uint8_t>(line[at + 1])];
+    const std::uint8_t low = kHex[static_cast<std::uint8_t>(line[at + 2])];
+    if ((high | low) == kInvalid) {  // either is not a digit: 0xFF has every bit
       *to++ = c;
       continue;
     }
