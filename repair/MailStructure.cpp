@@ -1,8 +1,13 @@
 #include "MailStructure.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Parameters.h"
 
@@ -33,6 +38,24 @@ bool IsMessageField(std::string_view lower) {
   return false;
 }
 
+// Where the next LF stands from `from` on, or `size`: sixteen bytes at a
+// time, inline, since mail lines are short and a call per line of a few
+// dozen bytes costs as much as its search.
+std::size_t FindLineFeed(const char* text, std::size_t from, std::size_t size) {
+  std::size_t at = from;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    if (const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)))) {
+      return at + static_cast<std::size_t>(__builtin_ctz(found));
+    }
+  }
+#endif
+  while (at < size && text[at] != '\n') ++at;
+  return at;
+}
+
 char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string Lower(std::string_view text) {
@@ -41,6 +64,12 @@ std::string Lower(std::string_view text) {
   for (const char c : text) lower += LowerByte(c);
   return lower;
 }
+
+// Whether a body in 8 bits with this label is read as the message's text
+// is: no label, or UTF-8, which the message's text is read in whenever its
+// bytes are UTF-8. (A US-ASCII label is kept, as 8-bit bytes under it are
+// a wrong label worth a note.)
+bool IsPlainLabel(std::string_view charset) { return charset.empty() || charset == "utf-8"; }
 
 // A byte of a field name: printable ASCII but the colon (RFC 5322).
 bool IsFieldNameByte(char c) { return c > 0x20 && c < 0x7F && c != ':'; }
@@ -103,9 +132,9 @@ class MailReader {
 Line MailReader::LineAt(std::size_t at) {
   Line line;
   line.start = at;
-  const std::size_t lf = text_.find('\n', at);
-  line.end = lf == std::string_view::npos ? text_.size() : lf + 1;
-  line.contentEnd = lf == std::string_view::npos ? text_.size() : lf;
+  const std::size_t lf = FindLineFeed(text_.data(), at, text_.size());
+  line.end = lf == text_.size() ? lf : lf + 1;
+  line.contentEnd = lf;
   if (line.contentEnd > at && text_[line.contentEnd - 1] == '\r') --line.contentEnd;
   work_ += line.end - at + 1;
   return line;
@@ -273,7 +302,7 @@ std::size_t MailReader::ReadBody(const Header& header, int depth) {
   if (!text) {
     region.kind = MailRegion::Kind::Verbatim;
     Emit(std::move(region));
-  } else if (region.encoding != TransferEncoding::Identity || !region.charset.empty()) {
+  } else if (region.encoding != TransferEncoding::Identity || !IsPlainLabel(region.charset)) {
     region.kind = MailRegion::Kind::Body;
     Emit(std::move(region));
   }

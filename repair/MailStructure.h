@@ -17,9 +17,9 @@ namespace kotonami::repair {
 struct MailRegion {
   enum class Kind {
     Text,       // read as any text: outside messages, header fields, boundary
-                // lines, bodies with neither a label nor a transfer encoding.
+                // lines, bodies in 8 bits without a label or labelled UTF-8.
                 // One message's text comes as one region, cut only by others.
-    Body,       // the body of a text part with a label or a transfer encoding,
+    Body,       // the body of a text part in another label or a transfer encoding,
                 // without the line breaks that end it (a boundary's, a mailbox's)
     Verbatim,   // the body of a part that is not text: as it stands
     Parameter,  // an RFC 2231 parameter of a header field
