@@ -56,6 +56,34 @@ std::size_t FindLineFeed(const char* text, std::size_t from, std::size_t size) {
   return at;
 }
 
+bool StartsLineOfInterest(char c, bool dash) { return c == '\n' || c == '\r' || (dash && c == '-'); }
+
+// The start of the next line after `from` that may end a body or start a
+// message: a blank line (its first byte LF or CR), or with `dash` one that
+// starts with "-" (a boundary); `size` if none. Sixteen bytes at a time:
+// the LFs of a block, each beside the byte after it.
+std::size_t NextLineOfInterest(const char* text, std::size_t from, std::size_t size, bool dash) {
+  std::size_t at = from;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  const __m128i minus = _mm_set1_epi8(dash ? '-' : '\n');
+  for (; at + 17 <= size; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
+    const __m128i interesting = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(next, cr)),
+                                             _mm_cmpeq_epi8(next, minus));
+    const __m128i found = _mm_and_si128(_mm_cmpeq_epi8(block, lf), interesting);
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(found))) {
+      return at + static_cast<std::size_t>(__builtin_ctz(mask)) + 1;
+    }
+  }
+#endif
+  for (; at < size; ++at) {
+    if (text[at] == '\n' && (at + 1 == size || StartsLineOfInterest(text[at + 1], dash))) return at + 1;
+  }
+  return size;
+}
+
 char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string Lower(std::string_view text) {
@@ -118,6 +146,10 @@ class MailReader {
   std::size_t ReadBody(const Header& header, int depth);
   std::size_t ReadMultipart(const Header& header, int depth);
   Delimiter FindDelimiter(std::size_t at, bool* allBase64);
+  bool BlankAt(std::size_t at) const {
+    return text_[at] == '\n' || (text_[at] == '\r' && at + 1 < text_.size() && text_[at + 1] == '\n');
+  }
+  std::size_t PastLine(std::size_t at, bool blank, bool dash);
   int BoundaryLevel(const Line& line, bool& closing) const;
   void Emit(MailRegion&& region);
   void Cut(std::size_t at);
@@ -248,9 +280,8 @@ std::size_t MailReader::Run() {
       afterBlank = true;  // where a message ends, another starts, or the text ends
       continue;
     }
-    const Line line = LineAt(pos);
-    afterBlank = line.blank();
-    pos = line.end;
+    afterBlank = BlankAt(pos);
+    pos = PastLine(pos, afterBlank, false);
   }
   Cut(text_.size());
   return work_;
@@ -357,27 +388,44 @@ int MailReader::BoundaryLevel(const Line& line, bool& closing) const {
 // whether every line before it may be Base64.
 Delimiter MailReader::FindDelimiter(std::size_t at, bool* allBase64) {
   bool afterBlank = false;
+  const bool dash = !boundaries_.empty();
   for (std::size_t pos = at; pos < text_.size();) {
-    const Line line = LineAt(pos);
     Delimiter delimiter;
     delimiter.start = pos;
-    if (!boundaries_.empty() && text_[pos] == '-') {
-      delimiter.level = BoundaryLevel(line, delimiter.closing);
+    if (dash && text_[pos] == '-') {
+      delimiter.level = BoundaryLevel(LineAt(pos), delimiter.closing);
       if (delimiter.level >= 0) return delimiter;
     }
-    if (afterBlank && (boundaries_.empty() ? StartsMessage(pos) : IsMboxFrom(line) && ReadHeader(line.end))) {
-      return delimiter;
+    if (afterBlank) {
+      const bool starts = !dash ? StartsMessage(pos)
+                                : text_.substr(pos, 5) == "From " && IsMboxFrom(LineAt(pos)) &&
+                                      ReadHeader(LineAt(pos).end).has_value();
+      if (starts) return delimiter;
     }
+    afterBlank = BlankAt(pos);
     if (allBase64 != nullptr && *allBase64) {
+      // A body said to be Base64 is read line by line, each line checked.
+      const Line line = LineAt(pos);
       *allBase64 = IsBase64Line(text_.substr(pos, line.end - pos));
       work_ += line.end - pos;
+      pos = line.end;
+      continue;
     }
-    afterBlank = line.blank();
-    pos = line.end;
+    pos = PastLine(pos, afterBlank, dash);
   }
   Delimiter end;
   end.start = text_.size();
   return end;
+}
+
+// Where the reading goes on after the line at `at`: the next line, after a
+// blank one, which may start a message; otherwise the next line that may
+// end a body or start a message, past the lines that cannot.
+std::size_t MailReader::PastLine(std::size_t at, bool blank, bool dash) {
+  if (blank) return at + (text_[at] == '\r' ? 2 : 1);
+  const std::size_t next = NextLineOfInterest(text_.data(), at, text_.size(), dash);
+  work_ += next - at + 1;
+  return next;
 }
 
 void MailReader::Emit(MailRegion&& region) {
