@@ -75,6 +75,7 @@ kinds=(
   "random          -x  -"
   "random          --  -"
   "mailbox         -r  nkf -w -m"
+  "mime-mailbox    -r  nkf -w -m"
   "encoded-words   -r  nkf -w -m"
   "esc-lost-jis    -r  nkf -w -m"
   "caret-jis       -r  nkf -w -m"

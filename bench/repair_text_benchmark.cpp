@@ -1,5 +1,7 @@
 // Times RepairText on a mailbox-like text (UTF-8, mostly ASCII, a damaged
-// header or body every few kilobytes) and on each kind of damaged text, at
+// header or body every few kilobytes), on a mailbox of MIME messages (bodies
+// in Base64 and quoted-printable, five charsets) and on each kind of damaged
+// text, at
 // 8 MB, beside a plain memcpy of the same bytes in the same run; and
 // RepairTextStreamed, as the filter runs it, its blocks and notes dropped;
 // and the streamed repair on hostile shapes (openings of runs repeated in
@@ -129,7 +131,7 @@ int RegisterAll() {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_RepairTextStreamed/" + name).c_str(), BM_RepairTextStreamed, &kind)
         ->Unit(benchmark::kMillisecond);
-    if (name == "mailbox") {
+    if (name == "mailbox" || name == "mime-mailbox") {
       benchmark::RegisterBenchmark(("BM_Memcpy/" + name).c_str(), BM_Memcpy, &kind)
           ->Unit(benchmark::kMillisecond);
     }

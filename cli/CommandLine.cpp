@@ -257,7 +257,9 @@ UTF-8, each damaged stretch replaced by the characters it hides.
                               end in K, M or G (powers of 1024); default 4G
   -r, --repair                repair the whole text and keep everything around
                               the damage (encoded words of any charset, JIS
-                              runs, split Shift_JIS characters); no mode needed
+                              runs, split Shift_JIS characters; in mail, Base64
+                              and quoted-printable bodies in their part's
+                              charset, RFC 2231 parameters); no mode needed
       --explain               with -r, report each repair, and each stretch
                               left alone and why, on standard error as
                               FILE:LINE:COLUMN: lines

@@ -1,6 +1,6 @@
 // Feeds any bytes to RepairText and checks what holds of every repair: the
 // text comes back as well-formed UTF-8 (whatever a charset's converter
-// gave), a decoded word brings no control character but TAB, the notes lie
+// gave), a decoded word or parameter brings no control character but TAB, the notes lie
 // inside the input and in order, and printable ASCII without a sign of
 // damage comes back as itself.
 // RepairTextStreamed must give the same text and notes, in blocks of a size
@@ -55,7 +55,8 @@ void CheckRepair(std::string_view text) {
   for (const kotonami::repair::Note& note : repaired.notes) {
     if (note.offset < previous) Fail("notes out of order", text);
     if (note.offset + note.length > text.size()) Fail("note past the end of the text", text);
-    const bool word = note.damage == kotonami::repair::Damage::EncodedWord;
+    const bool word = note.damage == kotonami::repair::Damage::EncodedWord ||
+                      note.damage == kotonami::repair::Damage::Parameter;
     if (word && kotonami::testing::FirstControl(note.result, "\t") != std::string_view::npos) {
       Fail("a decoded word brings a control character", text);
     }
@@ -63,13 +64,15 @@ void CheckRepair(std::string_view text) {
   }
 }
 
-// The input made into printable ASCII with no "=?", "^[", ESC or "$": the
-// text that nothing may change.
+// The input made into printable ASCII with no "=?", "^[", ESC, "$" or ":"
+// (no header field, so no mail whose bodies would be decoded): the text
+// that nothing may change.
 std::string Harmless(std::string_view bytes) {
   std::string text;
   for (const char c : bytes) {
     char byte = static_cast<char>((static_cast<unsigned char>(c) & 0x7F) % 0x5F + 0x20);
     if (byte == '$') byte = '\n';
+    if (byte == ':') byte = ' ';
     const bool sign = !text.empty() && ((text.back() == '=' && byte == '?') ||
                                         (text.back() == '^' && byte == '['));
     text += sign ? ' ' : byte;

@@ -11,6 +11,7 @@
 #include "Charsets.h"
 #include "EncodedWords.h"
 #include "JisRuns.h"
+#include "MailRepair.h"
 #include "RepairWork.h"
 #include "StretchCharsets.h"
 #include "TextOutput.h"
@@ -115,9 +116,6 @@ bool HasHighBytes(std::string_view bytes) {
   }
   return false;
 }
-
-// Notes are moved on, not copied: RepairText keeps them all.
-using NoteSink = std::function<void(Note&&)>;
 
 // Gathers the bytes that form no character, told one at a time, into one
 // note for each stretch of adjacent ones; Flush notes the last stretch.
@@ -848,11 +846,17 @@ void Repairer::AddNote(std::size_t at, std::size_t length, Damage damage, bool r
 
 }  // namespace
 
+std::size_t RepairPlainText(std::string_view text, TextOutput& out, const NoteSink& notes) {
+  Repairer repairer(text, out, notes);
+  repairer.Run();
+  return repairer.work();
+}
+
 Repaired RepairText(std::string_view text) {
   Repaired repaired;
   TextOutput out(repaired.text);
   const NoteSink notes = [&repaired](Note&& note) { repaired.notes.push_back(std::move(note)); };
-  Repairer(text, out, notes).Run();
+  RepairMailText(text, out, notes);
   return repaired;
 }
 
@@ -860,9 +864,7 @@ std::size_t CountRepairWork(std::string_view text) {
   std::string whole;
   TextOutput out(whole);
   const NoteSink notes = [](Note&&) {};
-  Repairer repairer(text, out, notes);
-  repairer.Run();
-  return repairer.work();
+  return RepairMailText(text, out, notes);
 }
 
 void RepairTextStreamed(std::string_view text, const std::function<void(std::string_view)>& textSink,
@@ -870,7 +872,7 @@ void RepairTextStreamed(std::string_view text, const std::function<void(std::str
   TextOutput out(blockSize, textSink);
   NoteSink notes;
   if (noteSink) notes = [&noteSink](Note&& note) { noteSink(note); };
-  Repairer(text, out, notes).Run();
+  RepairMailText(text, out, notes);
 }
 
 std::string_view DamageName(Damage damage) {
@@ -880,6 +882,8 @@ std::string_view DamageName(Damage damage) {
     case Damage::SplitCharacter: return "split character";
     case Damage::InvalidBytes: return "invalid bytes";
     case Damage::OtherCharset: return "text in another charset";
+    case Damage::Body: return "mail body";
+    case Damage::Parameter: return "encoded parameter";
   }
   return "";
 }

@@ -17,6 +17,9 @@ enum class Damage {
   SplitCharacter,  // a Shift_JIS character split by a line break
   InvalidBytes,    // bytes that form no character of the text's charset
   OtherCharset,    // a stretch read in a charset other than UTF-8 and the text's own
+  Body,            // a mail body in Base64 or quoted-printable, or with a
+                   // charset label that its bytes cannot have
+  Parameter,       // an RFC 2231 parameter ("name*=charset''%XX...")
 };
 
 // How many characters of a repair a note keeps: enough for a report, while a
@@ -73,7 +76,7 @@ void RepairTextStreamed(std::string_view text,
                         std::size_t blockSize = kRepairBlockSize);
 
 // "encoded word", "JIS run", "split character", "invalid bytes", "text in
-// another charset".
+// another charset", "mail body", "encoded parameter".
 std::string_view DamageName(Damage damage);
 
 }  // namespace kotonami::repair

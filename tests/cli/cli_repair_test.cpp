@@ -14,6 +14,7 @@
 
 #include "RunCli.h"
 #include "Sanitizers.h"
+#include "Texts.h"
 
 namespace kotonami::cli_test {
 namespace {
@@ -313,6 +314,40 @@ TEST(CliRepair, LongStretchOfNoCharacterExplained) {
   const long inputKib = static_cast<long>(size / 1024);
   EXPECT_LT(run.peakRssKib, inputKib + 16 * 1024) << "input " << inputKib << " KiB";
 #endif
+}
+
+// Mail whose bodies are decoded: 64 MB of MIME messages in five charsets,
+// and one message whose whole 64 MB is one Base64 body, are decoded in
+// blocks, so that the filter holds the input and less than 16 MB besides.
+TEST(CliRepair, DecodedBodiesInBoundedMemory) {
+  const std::size_t size = 64u << 20;
+  // The text is freed before the child runs: the test's memory then counts
+  // as the child's.
+  auto check = [](std::string&& text, const char* how) {
+    const long inputKib = static_cast<long>(text.size() / 1024);
+    const TempFile file(text);
+    std::string().swap(text);
+    const Outcome run = RunCli({"-r", file.path()});
+    EXPECT_EQ(run.exitCode, 0) << how << ": " << run.err.substr(0, 200);
+#if !defined(KOTONAMI_UNDER_ASAN)
+    EXPECT_LT(run.peakRssKib, inputKib + 16 * 1024) << how << ": input " << inputKib << " KiB";
+#endif
+    return run.out;
+  };
+  const std::string fields = "From: a@example.org\nSubject: x\nContent-Type: text/plain; charset=EUC-JP\n"
+                             "Content-Transfer-Encoding: base64\n\n";
+  std::string mail = fields;
+  std::size_t lines = 0;
+  {
+    std::string body;
+    for (; body.size() < size / 4 * 3; ++lines) body += "\xC6\xFC\xCB\xDC\xB8\xEC\n";  // 日本語 in EUC-JP
+    const std::string digits = texts::Base64(body);
+    for (std::size_t at = 0; at < digits.size(); at += 76) mail += digits.substr(at, 76) + "\n";
+  }
+  const std::string out = check(std::move(mail), "one Base64 body");
+  EXPECT_EQ(out.size(), fields.size() + lines * std::string("日本語\n").size() + 1);
+  EXPECT_EQ(out.compare(fields.size(), 20, "日本語\n日本語\n"), 0);
+  check(texts::MimeMailbox(size), "MIME mailbox");
 }
 
 }  // namespace

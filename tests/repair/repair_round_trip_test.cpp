@@ -2,6 +2,8 @@
 // was written, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "Repair.h"
@@ -154,6 +156,85 @@ TEST_F(RoundTrip, SplitShiftJis) {
   }
   ASSERT_GT(splits, 100u);
   Expect(wrapped, original, "Shift_JIS split by line breaks");
+}
+
+// Quoted-printable as a mailer writes it: bytes past ASCII, "=" and
+// controls but the line break as "=XX", and a blank before a line break
+// too; lines of at most 76 bytes ended by a soft break wherever they fill, a
+// character cut in two included.
+std::string QuotedPrintable(std::string_view bytes) {
+  std::string out, line;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    const auto byte = static_cast<unsigned char>(c);
+    const bool lastBlank = (c == ' ' || c == '\t') && (i + 1 == bytes.size() || bytes[i + 1] == '\n');
+    if (c == '\n') {
+      out += line + "\n";
+      line.clear();
+      continue;
+    }
+    char code[4] = {c, 0, 0, 0};
+    if (byte >= 0x7F || byte == '=' || byte < 0x20 || lastBlank) std::snprintf(code, sizeof code, "=%02X", byte);
+    if (line.size() + std::strlen(code) > 75) {
+      out += line + "=\n";
+      line.clear();
+    }
+    line += code;
+  }
+  return out + line + "\n";
+}
+
+// Base64 in lines of 76, as mailers write it.
+std::string Base64Lines(std::string_view bytes) {
+  const std::string digits = Base64(bytes);
+  std::string out;
+  for (std::size_t at = 0; at < digits.size(); at += 76) out += digits.substr(at, 76) + "\n";
+  return out;
+}
+
+// The lines put into a message in each charset and transfer encoding, and
+// into a mailbox of them all: each body comes back as the lines were.
+TEST_F(RoundTrip, MailBodies) {
+  std::string original;
+  for (std::size_t i = 0; i < 400; ++i) original += lines_[i] + "\n";
+  struct Body {
+    const char* label;
+    const char* iconvName;
+    const char* encoding;
+  };
+  const Body bodies[] = {
+      {"ISO-2022-JP", "ISO-2022-JP", "7bit"},        {"ISO-2022-JP", "ISO-2022-JP", "base64"},
+      {"ISO-2022-JP", "ISO-2022-JP", "quoted-printable"}, {"Shift_JIS", "CP932", "8bit"},
+      {"Shift_JIS", "CP932", "base64"},              {"Shift_JIS", "CP932", "quoted-printable"},
+      {"EUC-JP", "EUC-JP", "8bit"},                  {"EUC-JP", "EUC-JP", "base64"},
+      {"EUC-JP", "EUC-JP", "quoted-printable"},      {"UTF-8", "UTF-8", "8bit"},
+      {"UTF-8", "UTF-8", "base64"},                  {"UTF-8", "UTF-8", "quoted-printable"},
+  };
+  std::string box, wantBox;
+  for (const Body& body : bodies) {
+    const std::string bytes = *Convert(original, "UTF-8", body.iconvName);
+    const std::string fields = std::string("From: a@example.com\nSubject: ") + body.label + "\n" +
+                               "Content-Type: text/plain; charset=" + body.label + "\n" +
+                               "Content-Transfer-Encoding: " + body.encoding + "\n\n";
+    const std::string encoding = body.encoding;
+    const std::string encoded = encoding == "base64"             ? Base64Lines(bytes)
+                                : encoding == "quoted-printable" ? QuotedPrintable(bytes)
+                                                                 : bytes;
+    // A decoded body ends with its text's line break, then the one that
+    // ended its last encoded line.
+    const std::string want = fields + original + (encoded == bytes ? "" : "\n");
+    const std::string how = std::string(body.label) + " in " + body.encoding;
+    const Repaired got = RepairText(fields + encoded);
+    EXPECT_TRUE(got.text == want) << how << "\n got: " << got.text.substr(fields.size(), 300);
+    ExpectStreamedSame(fields + encoded, got, how);
+    box += "From a@example.com Thu Dec 17 00:00:00 2026\n" + fields + encoded + "\n";
+    wantBox += "From a@example.com Thu Dec 17 00:00:00 2026\n" + want + "\n";
+  }
+  const std::string gotBox = RepairText(box).text;
+  std::size_t differs = 0;
+  while (differs < std::min(gotBox.size(), wantBox.size()) && gotBox[differs] == wantBox[differs]) ++differs;
+  EXPECT_TRUE(gotBox == wantBox) << "the mailbox, from byte " << differs << ": "
+                                 << gotBox.substr(differs > 40 ? differs - 40 : 0, 80) << "\nwant: " << wantBox.substr(differs > 40 ? differs - 40 : 0, 80);
 }
 
 }  // namespace

@@ -245,6 +245,98 @@ inline std::string Mailbox(std::size_t size, std::uint64_t seed = 6) {
   return text;
 }
 
+// Quoted-printable as mailers write it: bytes past ASCII, "=" and controls
+// but the line break as "=XX", lines of at most 76 bytes ended by a soft
+// break wherever they fill, inside a character too.
+inline std::string QuotedPrintable(std::string_view bytes) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  std::size_t column = 0;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += '\n';
+      column = 0;
+      continue;
+    }
+    const bool escaped = byte >= 0x7F || byte < 0x20 || c == '=';
+    if (column + (escaped ? 3 : 1) > 75) {
+      out += "=\n";
+      column = 0;
+    }
+    if (escaped) {
+      out += '=';
+      out += hex[byte >> 4];
+      out += hex[byte & 0xF];
+      column += 3;
+    } else {
+      out += c;
+      ++column;
+    }
+  }
+  return out;
+}
+
+// A mailbox of MIME messages as mailers send them: each body in
+// ISO-2022-JP, Shift_JIS, EUC-JP, UTF-8 or ISO-8859-1, in Base64 or
+// quoted-printable (ISO-2022-JP in 7 bits too), one message in four
+// multipart with a binary attachment in Base64.
+inline std::string MimeMailbox(std::size_t size, std::uint64_t seed = 7) {
+  Random random(seed);
+  constexpr const char* kCharsets[] = {"ISO-2022-JP", "Shift_JIS", "EUC-JP", "UTF-8", "ISO-8859-1"};
+  std::string text;
+  while (text.size() < size) {
+    const unsigned charset = random.Between(0, 4);
+    std::string body;
+    for (unsigned line = random.Between(20, 80); line > 0; --line) {
+      if (charset == 4) {
+        for (unsigned i = random.Between(5, 12); i > 0; --i) body += std::string(AsciiWord(random)) + "\xE9 ";
+      } else {
+        if (charset == 0) body += "\x1B$B";
+        for (unsigned i = random.Between(10, 30); i > 0; --i) {
+          Jis c = JapaneseCharacter(random);
+          if (c.row == 0x4F) c.row = 0x4E;  // row 0x4F ends at cell 0x53: only real characters
+          if (charset == 0) body += {static_cast<char>(c.row), static_cast<char>(c.cell)};
+          if (charset == 1) AppendShiftJis(body, c);
+          if (charset == 2) body += {static_cast<char>(c.row | 0x80), static_cast<char>(c.cell | 0x80)};
+          if (charset == 3) AppendUtf8(body, c);
+        }
+        if (charset == 0) body += "\x1B(B";
+      }
+      body += '\n';
+    }
+    const unsigned encoding = random.Between(0, charset == 0 ? 2 : 1);
+    std::string encoded;
+    if (encoding == 0) {
+      const std::string digits = Base64(body);
+      for (std::size_t at = 0; at < digits.size(); at += 76) encoded += digits.substr(at, 76) + "\n";
+    } else {
+      encoded = encoding == 1 ? QuotedPrintable(body) : body;
+    }
+    text += "From sender@example.jp Mon Dec  1 10:30:00 2026\n";
+    text += "From: Sender <sender@example.jp>\nTo: list@example.org\n";
+    text += "Date: Mon, 1 Dec 2026 10:30:00 +0900\nSubject: =?ISO-2022-JP?B?" +
+            Base64("\x1B$B" + JisRun(random, random.Between(4, 20)) + "\x1B(B") + "?=\nMIME-Version: 1.0\n";
+    const std::string part = std::string("Content-Type: text/plain; charset=") + kCharsets[charset] +
+                             "\nContent-Transfer-Encoding: " +
+                             (encoding == 0 ? "base64" : encoding == 1 ? "quoted-printable" : "7bit") + "\n\n" +
+                             encoded;
+    if (random.Between(0, 3) != 0) {
+      text += part + "\n";
+      continue;
+    }
+    std::string attachment;
+    for (unsigned i = random.Between(1024, 4096); i > 0; --i) attachment += static_cast<char>(random.Between(0, 255));
+    const std::string digits = Base64(attachment);
+    text += "Content-Type: multipart/mixed; boundary=\"=_part\"\n\n--=_part\n" + part + "--=_part\n" +
+            "Content-Type: application/octet-stream; name=\"data.bin\"\nContent-Transfer-Encoding: base64\n\n";
+    for (std::size_t at = 0; at < digits.size(); at += 76) text += digits.substr(at, 76) + "\n";
+    text += "--=_part--\n\n";
+  }
+  text.resize(size);
+  return text;
+}
+
 // Bytes 0x01-0xFF uniformly: NUL would end the text at once.
 inline std::string RandomBytes(std::size_t size, std::uint64_t seed = 5) {
   Random random(seed);
@@ -269,6 +361,7 @@ inline constexpr Kind kKinds[] = {
     {"random-x", RandomBytes, 5, true},
     {"random", RandomBytes, 5, false},
     {"mailbox", Mailbox, 6, false},
+    {"mime-mailbox", MimeMailbox, 7, false},
 };
 
 }  // namespace kotonami::texts
