@@ -11,6 +11,7 @@
 #include "Charsets.h"
 #include "EncodedWords.h"
 #include "JisRuns.h"
+#include "Misreadings.h"
 #include "RepairWork.h"
 #include "TextOutput.h"
 
@@ -193,13 +194,14 @@ class Repairer {
   // when it is empty).
   Repairer(std::string_view text, TextOutput& out, const NoteSink& notes)
       : text_(text), bytes_(Bytes(text)), plainUtf8_(IsValidUtf8(text)),
-        charset_(plainUtf8_ ? Charset::Utf8 : GuessCharset(text)), out_(out), notes_(notes) {
+        charset_(plainUtf8_ ? Charset::Utf8 : GuessCharset(text)), out_(out), notes_(notes),
+        misread_(notes) {
     // Repairs only shrink the text; other charsets grow by half at most.
     out_.Reserve(charset_ == Charset::Utf8 ? text.size() : text.size() + text.size() / 2);
   }
 
   void Run();
-  std::size_t work() const { return work_; }
+  std::size_t work() const { return work_ + misread_.work(); }
 
  private:
   std::size_t EmitPlain(std::size_t from, std::size_t to);
@@ -244,6 +246,7 @@ class Repairer {
   Charset charset_;
   TextOutput& out_;
   const NoteSink& notes_;
+  Misreadings misread_;  // the stage that decoded text passes on its way out
   std::optional<Converter> cp932_, eucJp_;
   static constexpr std::size_t kNamedKept = 16;
   std::map<std::string, std::optional<Converter>> named_;
@@ -279,7 +282,7 @@ std::size_t Repairer::EmitPlain(std::size_t from, std::size_t to) {
   if (from == to) return to;
   work_ += to - from;
   if (plainUtf8_) {
-    out_.Append(text_.substr(from, to - from));
+    misread_.Emit(text_.substr(from, to - from), from, out_);
     return to;
   }
   if (charset_ == Charset::Cp932) return EmitCp932(from, to);
@@ -292,11 +295,13 @@ std::size_t Repairer::EmitPlain(std::size_t from, std::size_t to) {
 void Repairer::Convert(std::size_t from, std::size_t to, Charset charset) {
   InvalidStretches invalid(from, charset, notes_);
   const BadByteSink bad = [&invalid](std::size_t offset) { invalid.Add(offset); };
+  TextOutput& decoded = misread_.Begin(from, charset, out_);
   if (charset == Charset::Utf8) {
-    AppendCheckedUtf8(text_.substr(from, to - from), out_, bad);
+    AppendCheckedUtf8(text_.substr(from, to - from), decoded, bad);
   } else {
-    ConverterFor(charset).Append(text_.substr(from, to - from), out_, bad);
+    ConverterFor(charset).Append(text_.substr(from, to - from), decoded, bad);
   }
+  misread_.End();
   invalid.Flush();
 }
 
@@ -745,6 +750,7 @@ std::string_view DamageName(Damage damage) {
     case Damage::JisRun: return "JIS run";
     case Damage::SplitCharacter: return "split character";
     case Damage::InvalidBytes: return "invalid bytes";
+    case Damage::MisreadText: return "misread text";
   }
   return "";
 }

@@ -16,6 +16,7 @@ enum class Damage {
   JisRun,          // ISO-2022-JP with ESC, "^[", ESC lost or shown as "?"
   SplitCharacter,  // a Shift_JIS character split by a line break
   InvalidBytes,    // bytes that form no character of the text's charset
+  MisreadText,     // text read in the wrong charset and stored again
 };
 
 // How many characters of a repair a note keeps: enough for a report, while a
@@ -67,7 +68,8 @@ void RepairTextStreamed(std::string_view text,
                         const std::function<void(const Note&)>& noteSink,
                         std::size_t blockSize = kRepairBlockSize);
 
-// "encoded word", "JIS run", "split character", "invalid bytes".
+// "encoded word", "JIS run", "split character", "invalid bytes", "misread
+// text".
 std::string_view DamageName(Damage damage);
 
 }  // namespace kotonami::repair
