@@ -124,26 +124,24 @@ std::size_t GarbleOf(std::u32string_view text) {
   return garble;
 }
 
-bool ReadsAsJapanese(std::u32string_view text) {
-  std::size_t japanese = 0, lost = 0;
+std::optional<std::size_t> JapaneseCharacters(std::u32string_view text) {
+  std::size_t japanese = 0;
   for (const char32_t c : text) {
     const Kind kind = KindOf(c);
     if (kind == Kind::Kana || kind == Kind::Kanji || kind == Kind::CrowdKanji || kind == Kind::KanaCrowdKanji) {
       ++japanese;
-    } else if (kind == Kind::Lost) {
-      ++lost;
     } else if (kind == Kind::LatinSign) {
       // Of Latin-1's signs, JIS X 0208 holds only these.
       if (c != 0xD7 && c != 0xF7 && c != 0xB0 && c != 0xB1 && c != 0xA7 && c != 0xA8 && c != 0xB4 &&
           c != 0xB6) {
-        return false;
+        return std::nullopt;
       }
     } else if (kind != Kind::Ascii && kind != Kind::CjkSign && kind != Kind::FullWidth && !IsHalfWidth(kind) &&
-               kind != Kind::Symbol && kind != Kind::Box) {
-      return false;
+               kind != Kind::Symbol && kind != Kind::Box && kind != Kind::Lost) {
+      return std::nullopt;
     }
   }
-  return japanese >= 2 && lost * 3 <= japanese;
+  return japanese;
 }
 
 std::size_t CountLost(std::u32string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), U'\uFFFD')); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace kotonami::repair {
@@ -27,10 +28,9 @@ namespace kotonami::repair {
 // The sets come from the charsets through the converter, at first use.
 std::size_t GarbleOf(std::u32string_view text);
 
-// Whether `text` reads as Japanese: at least two kana or kanji, no letter
-// or sign of another script (Latin accents, C1, Greek, Cyrillic...), and no
-// more U+FFFD than a third of its Japanese characters.
-bool ReadsAsJapanese(std::u32string_view text);
+// How many kana and kanji `text` holds, when nothing in it belongs to
+// another script (Latin accents, C1, Greek, Cyrillic...); nullopt if so.
+std::optional<std::size_t> JapaneseCharacters(std::u32string_view text);
 
 // How many U+FFFD `text` holds.
 std::size_t CountLost(std::u32string_view text);

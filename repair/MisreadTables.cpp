@@ -27,9 +27,14 @@ char32_t ReadOne(const Converter& converter, std::string_view bytes) {
 }
 
 void Put(ReaderTable& table, char32_t code, std::uint16_t bytes) {
-  // The first bytes that read as a character are kept: the lowest, which
-  // is what a converter writes back for the characters CP932 has twice.
-  if (code >= 0x80 && code < 0x10000 && table.bytesOf[code] == 0) table.bytesOf[code] = bytes;
+  if (code < 0x80 || code >= 0x10000) return;
+  // The first bytes that read as a character are kept; a character read
+  // from other bytes as well is marked.
+  if (table.bytesOf[code] == 0) {
+    table.bytesOf[code] = bytes;
+  } else if (table.bytesOf[code] != bytes) {
+    table.twice[code] = true;
+  }
 }
 
 ReaderTable SingleByteReader(const char* name) {
@@ -38,6 +43,7 @@ ReaderTable SingleByteReader(const char* name) {
   if (!converter) return table;
   table.present = true;
   table.bytesOf.assign(0x10000, 0);
+  table.twice.assign(0x10000, false);
   for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
     const char c = static_cast<char>(byte);
     Put(table, ReadOne(*converter, std::string_view(&c, 1)), static_cast<std::uint16_t>(byte));
@@ -54,6 +60,7 @@ MisreadTables Build() {
   if (const std::optional<Converter> converter = Converter::Open("cp932")) {
     cp932.present = true;
     cp932.bytesOf.assign(0x10000, 0);
+    cp932.twice.assign(0x10000, false);
     for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
       const char c = static_cast<char>(byte);
       if (!IsLead(byte)) Put(cp932, ReadOne(*converter, std::string_view(&c, 1)), static_cast<std::uint16_t>(byte));

@@ -19,6 +19,9 @@ enum class Reader : std::uint8_t { Cp932, Cp1252, Cp850 };
 struct ReaderTable {
   bool present = false;                 // the converter knows the charset
   std::vector<std::uint16_t> bytesOf;   // by code point, 0x10000 entries
+  // Characters that more than one code reads as (CP932's NEC and IBM rows
+  // repeat each other): which one the wrong reading saw is not known.
+  std::vector<bool> twice;
 };
 
 struct MisreadTables {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <tuple>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -120,7 +122,9 @@ std::optional<std::vector<Item>> BytesOf(std::u32string_view text, Reader reader
       items.push_back({'?', ItemKind::Maybe});
     } else if (c < 0x80) {
       items.push_back({static_cast<std::uint8_t>(c), ItemKind::Byte});
-    } else if (c == U'\uFFFD' || (reader == Reader::Cp932 && (c == U'・' || c == U'□'))) {
+    } else if (c == U'\uFFFD' || (reader == Reader::Cp932 && (c == U'・' || c == U'□')) ||
+               (c < 0x10000 && table.twice[c])) {
+      // A character that two codes read as stands for bytes not known.
       items.push_back({0, ItemKind::Hole});
     } else if (c < 0x10000 && table.bytesOf[c] != 0) {
       const std::uint16_t bytes = table.bytesOf[c];
@@ -141,8 +145,13 @@ bool IsContinuation(const Item& item) {
 
 // Where a hole took bytes of a character: one U+FFFD for the character, the
 // continuation bytes after the hole (at most three) belonging to it.
+// A "?" right after the hole is taken for a second byte that had no
+// reading rather than a question mark: a replacement, not a character.
 std::size_t PastHole(const std::vector<Item>& items, std::size_t at) {
-  for (std::size_t n = 0; n < 3 && at < items.size() && IsContinuation(items[at]); ++n) ++at;
+  for (std::size_t n = 0; at < items.size(); ++at) {
+    if (items[at].kind == ItemKind::Maybe) continue;
+    if (n++ == 3 || !IsContinuation(items[at])) break;
+  }
   return at;
 }
 
@@ -208,25 +217,54 @@ bool OrphanTrail(const std::vector<Item>& items, std::size_t at, const std::u32s
   return at + 1 == items.size() || (IsPlainByte(items, at + 1) && items[at + 1].byte >= 0x81);
 }
 
+// Whether a two-byte character of CP932 starts at `at`: then the byte there
+// is not the trail of a lost lead byte.
+bool StartsPair(const std::vector<Item>& items, std::size_t at, const std::vector<char16_t>& pairs) {
+  return IsPlainByte(items, at) && IsSjisLead(items[at].byte) && IsPlainByte(items, at + 1) &&
+         pairs[static_cast<std::size_t>(items[at].byte << 8 | items[at + 1].byte)] != 0;
+}
+
+bool IsTwoByte(char32_t c) { return c >= 0x100 && c != 0xFFFD && !(c >= 0xFF61 && c <= 0xFF9F); }
+
+// Whether the half-width katakana byte at `at` is better read as the trail
+// of a lead byte that was lost: alone between two-byte characters.
+bool OrphanKana(const std::vector<Item>& items, std::size_t at, const std::u32string& out) {
+  return !out.empty() && IsTwoByte(out.back()) && IsPlainByte(items, at + 1) && IsSjisLead(items[at + 1].byte);
+}
+
 // CP932 with holes; `dropping` as for UTF-8 (CP1252 drops lead bytes and
-// trail bytes of CP932 alike).
+// trail bytes of CP932 alike). Where a byte was dropped, the character
+// before may have taken the next lead byte for its trail: it is taken for
+// lost too when its trail byte is one that leads.
 std::optional<std::u32string> ReadCp932(const std::vector<Item>& items, bool dropping) {
   const std::vector<char16_t>& pairs = Tables().cp932Pairs;
   std::u32string out;
+  bool trailLeads = false;  // the last character is two bytes, the second a lead byte
+  bool lostUnseen = false;  // a byte vanished, and with it, maybe, others unseen
+  const auto dropped = [&]() {
+    if (trailLeads) out.back() = U'\uFFFD';
+    out += U'\uFFFD';
+    trailLeads = false;
+    lostUnseen = true;
+  };
   for (std::size_t at = 0; at < items.size();) {
     const Item& item = items[at];
     if (item.kind != ItemKind::Byte) {
       // A hole at the start of a character lost its lead byte: the trail
       // after it goes with it. "?" is a question mark unless a lone trail
-      // byte follows it.
+      // byte or another replacement follows it.
       const bool trailFollows = IsPlainByte(items, at + 1) && IsSjisTrail(items[at + 1].byte);
-      if (item.kind == ItemKind::Maybe &&
-          !(trailFollows && (!IsAlnum(items[at + 1].byte) || at + 2 == items.size() ||
-                             (IsPlainByte(items, at + 2) && items[at + 2].byte >= 0x80)))) {
+      const bool holeFollows = at + 1 < items.size() && IsHole(items[at + 1]);
+      const bool lone = at + 2 >= items.size() || IsHole(items[at + 2]) || items[at + 2].byte >= 0x80;
+      if (item.kind == ItemKind::Maybe && !holeFollows &&
+          !(trailFollows && (!IsAlnum(items[at + 1].byte) || lone))) {
         out += U'?';
         ++at;
         continue;
       }
+      // A byte after the hole that may be its trail or may lead the next
+      // character leaves the rest unsure: no reversal.
+      if (trailFollows && StartsPair(items, at + 1, pairs)) return std::nullopt;
       out += U'\uFFFD';
       at += trailFollows ? 2 : 1;
       continue;
@@ -234,55 +272,70 @@ std::optional<std::u32string> ReadCp932(const std::vector<Item>& items, bool dro
     const std::uint8_t byte = item.byte;
     if (byte < 0x80) {
       if (dropping && OrphanTrail(items, at, out)) {
-        out += U'\uFFFD';
+        dropped();
       } else {
         out += byte;
+        trailLeads = false;
       }
       ++at;
       continue;
     }
     if (byte >= 0xA1 && byte <= 0xDF) {
-      out += static_cast<char32_t>(0xFF61 + (byte - 0xA1));
+      if (dropping && OrphanKana(items, at, out)) {
+        dropped();
+      } else {
+        out += static_cast<char32_t>(0xFF61 + (byte - 0xA1));
+        trailLeads = false;
+      }
       ++at;
       continue;
     }
     if (!IsSjisLead(byte)) return std::nullopt;
     if (at + 1 < items.size() && IsHole(items[at + 1])) {
       out += U'\uFFFD';
+      trailLeads = false;
       at += 2;
       continue;
     }
     if (!IsPlainByte(items, at + 1) || !IsSjisTrail(items[at + 1].byte)) {
       if (!dropping) return std::nullopt;
-      out += U'\uFFFD';
+      dropped();
       ++at;
       continue;
     }
-    const char16_t code = pairs[static_cast<std::size_t>(byte << 8 | items[at + 1].byte)];
-    if (code == 0) return std::nullopt;
+    const std::uint8_t trail = items[at + 1].byte;
+    const char16_t code = pairs[static_cast<std::size_t>(byte << 8 | trail)];
+    if (code == 0) {
+      if (!dropping) return std::nullopt;
+      dropped();
+      ++at;
+      continue;
+    }
     out += code;
+    trailLeads = IsSjisLead(trail);
     at += 2;
   }
+  // Where one byte vanished without a trace, two may have: 0x83 0x8D 0x81
+  // 0x5B (ロー) without 0x8D and 0x81 is 0x83 0x5B, ゼ. Nothing that follows
+  // a vanished byte is sure.
+  if (lostUnseen) return std::nullopt;
   return out;
 }
 
 bool IsEucByte(std::uint8_t byte) { return byte >= 0xA1 && byte <= 0xFE; }
 
-// EUC-JP with holes: JIS X 0208 (with the rows CP932 adds) and half-width
-// katakana; JIS X 0212 is not reversed.
+// EUC-JP: JIS X 0208 (with the rows CP932 adds) and half-width katakana;
+// JIS X 0212 is not reversed, nor text that lost bytes.
 std::optional<std::u32string> ReadEucJp(const std::vector<Item>& items) {
   std::u32string out;
   for (std::size_t at = 0; at < items.size();) {
     const Item& item = items[at];
-    if (item.kind != ItemKind::Byte) {
-      const bool trailFollows = IsPlainByte(items, at + 1) && IsEucByte(items[at + 1].byte);
-      if (item.kind == ItemKind::Maybe && !trailFollows) {
-        out += U'?';
-        ++at;
-        continue;
-      }
-      out += U'\uFFFD';
-      at += trailFollows ? 2 : 1;
+    // Every byte of EUC-JP's characters is 0xA1-0xFE: past a lost byte,
+    // nothing tells where characters start.
+    if (item.kind == ItemKind::Hole) return std::nullopt;
+    if (item.kind == ItemKind::Maybe) {
+      out += U'?';
+      ++at;
       continue;
     }
     const std::uint8_t byte = item.byte;
@@ -292,11 +345,6 @@ std::optional<std::u32string> ReadEucJp(const std::vector<Item>& items) {
       continue;
     }
     if (byte != 0x8E && !IsEucByte(byte)) return std::nullopt;
-    if (at + 1 < items.size() && IsHole(items[at + 1])) {
-      out += U'\uFFFD';
-      at += 2;
-      continue;
-    }
     if (!IsPlainByte(items, at + 1)) return std::nullopt;
     const std::uint8_t trail = items[at + 1].byte;
     if (byte == 0x8E) {
@@ -329,6 +377,10 @@ std::optional<std::u32string> ReadUtf16Le(const std::vector<Item>& items) {
     }
     if (unit >= 0xD800 && unit < 0xE000) return std::nullopt;
     if (unit < 0x20 && unit != '\t') return std::nullopt;  // controls: no text
+    // Most pairs of bytes are some character of UTF-16: only those of the
+    // Japanese charsets are taken for text.
+    const std::vector<std::uint16_t>& cp932 = Tables().readers[static_cast<int>(Reader::Cp932)].bytesOf;
+    if (unit >= 0x80 && (cp932.empty() || cp932[unit] == 0)) return std::nullopt;
     out += unit;
   }
   return out;
@@ -389,19 +441,49 @@ std::string ReaderName(Reader reader, std::u32string_view text) {
   return "Latin-1";
 }
 
+// CP1252 has no character for 0x81 0x8D 0x8F 0x90 0x9D, and converters that
+// drop them leave no trace where two went together: 場合 (0x8F 0xEA 0x8D
+// 0x87) without 0x8F and 0x8D reads as 鼇, ロー (0x83 0x8D 0x81 0x5B) as ゼ.
+// Hiragana (0x82 0x9F-0xF1) neither have those bytes nor come of them:
+// anything else from CP932 read as CP1252 is taken only where the text
+// shows that nothing was dropped, by C1 controls (read as Latin-1) or
+// replacements ("?", U+FFFD).
+bool ShowsNoDrop(std::u32string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char32_t c) { return (c >= 0x80 && c < 0xA0) || c == U'?' || c == 0xFFFD; });
+}
+
+bool OnlyHiragana(std::u32string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80 || (c >= 0x3041 && c <= 0x309F); });
+}
+
+// How many kana `text` holds. Japanese prose has about half kana; the
+// kanji that random pairs of bytes read as in CP932 or EUC-JP, few.
+std::size_t KanaShare(std::u32string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char32_t c) { return c >= 0x3041 && c <= 0x30FA; }));
+}
+
 // A reversal that reads as Japanese, through one or more layers.
 struct Outcome {
   std::u32string text;
+  Writer writer = Writer::Utf8;  // of the last reversal
   std::size_t garble = 0;
   std::size_t lost = 0;
+  std::size_t japanese = 0;  // kana and kanji
   std::string readings;  // as they happened, the first one first
 };
 
+// A stretch looks misread when its garble is at least this, and at least a
+// quarter of its non-ASCII characters.
+constexpr std::size_t kLeastGarble = 3;
+
 // Every reversal of `text`, through up to kMostLayers layers, that reads as
-// Japanese. A layer that does not yet read as Japanese is gone through only
-// when it is less garbled, and only UTF-8 is read again after a misreading
-// (it is what such text is stored in).
-void Search(std::u32string_view text, std::size_t garble, std::size_t depth, const std::string& outer,
+// Japanese: kana or kanji, no other script, no more lost than kept. A layer
+// that does not yet read as Japanese is gone through while it still looks
+// garbled, and only UTF-8 is read again after a misreading (it is what such
+// text is stored in).
+void Search(std::u32string_view text, std::size_t depth, const std::string& outer,
             std::vector<Outcome>& outcomes) {
   for (const Reading& reading : kReadings) {
     const std::optional<std::u32string> reversed = Reverse(reading, text);
@@ -409,10 +491,22 @@ void Search(std::u32string_view text, std::size_t garble, std::size_t depth, con
     std::string name = std::string(WriterName(reading.writer)) + " read as " + ReaderName(reading.reader, text);
     if (!outer.empty()) name += ", then " + outer;
     const std::size_t after = GarbleOf(*reversed);
-    if (ReadsAsJapanese(*reversed)) {
-      outcomes.push_back({*reversed, after, CountLost(*reversed), name});
-    } else if (reading.writer == Writer::Utf8 && depth + 1 < kMostLayers && after < garble) {
-      Search(*reversed, after, depth + 1, name, outcomes);
+    if (reading.writer == Writer::Cp932 && reading.reader == Reader::Cp1252 && !ShowsNoDrop(text) &&
+        !OnlyHiragana(*reversed)) {
+      continue;
+    }
+    const std::optional<std::size_t> japanese = JapaneseCharacters(*reversed);
+    const std::size_t lost = CountLost(*reversed);
+    // No more characters lost than given back; and from the charsets whose
+    // valid text chance makes easily, Japanese prose, with its kana.
+    // Nor any garble but the losses: half-width katakana among kanji is
+    // what a wrong pairing of bytes gives.
+    const bool prose = reading.writer == Writer::Utf8 ||
+                       (KanaShare(*reversed) * 5 >= *japanese && after <= lost);
+    if (japanese && *japanese > 0 && lost <= *japanese && prose) {
+      outcomes.push_back({*reversed, reading.writer, after, lost, *japanese, name});
+    } else if (reading.writer == Writer::Utf8 && depth + 1 < kMostLayers && after >= kLeastGarble) {
+      Search(*reversed, depth + 1, name, outcomes);
     }
   }
 }
@@ -425,11 +519,25 @@ std::size_t Distinct(std::u32string_view text) {
   std::array<char32_t, kLeastDistinct> seen{};
   std::size_t count = 0;
   for (const char32_t c : text) {
-    if (c < 0x80 || std::find(seen.begin(), seen.begin() + count, c) != seen.begin() + count) continue;
+    if (std::find(seen.begin(), seen.begin() + count, c) != seen.begin() + count) continue;
     seen[count++] = c;
     if (count == kLeastDistinct) break;
   }
   return count;
+}
+
+// How rarely chance makes valid text of the writer's charset, the rarest
+// first: UTF-8's lead and continuation bytes, then EUC-JP, whose bytes are
+// all 0xA1-0xFE, CP932, which most pairs are, and UTF-16, which nearly all
+// pairs are.
+int Strictness(Writer writer) {
+  switch (writer) {
+    case Writer::Utf8: return 0;
+    case Writer::EucJp: return 1;
+    case Writer::Cp932: return 2;
+    case Writer::Utf16Le: return 3;
+  }
+  return 4;
 }
 
 // ASCII punctuation but "?", which may stand for a lost byte.
@@ -437,10 +545,6 @@ bool IsAsciiSign(char32_t c) {
   return c > 0x20 && c < 0x7F && c != '?' && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') &&
          !(c >= 'a' && c <= 'z');
 }
-
-// A stretch looks misread when its garble is at least this, and at least a
-// quarter of its non-ASCII characters.
-constexpr std::size_t kLeastGarble = 3;
 
 std::string LostNote(std::size_t lost) {
   if (lost == 0) return "";
@@ -457,22 +561,28 @@ std::optional<MisreadVerdict> JudgeStretch(std::string_view stretch) {
       std::count_if(text.begin(), text.end(), [](char32_t c) { return c >= 0x80; }));
   if (garble < kLeastGarble || garble * 4 < nonAscii || Distinct(text) < kLeastDistinct) return std::nullopt;
   std::vector<Outcome> outcomes;
-  Search(text, garble, 0, "", outcomes);
+  Search(text, 0, "", outcomes);
   // ASCII signs around a stretch ("(...)", "...,") may belong to the text
   // around it rather than to the misreading: tried without them too.
   std::size_t head = 0, tail = text.size();
   if (outcomes.empty()) {
     while (head < tail && IsAsciiSign(text[head])) ++head;
     while (tail > head && IsAsciiSign(text[tail - 1])) --tail;
-    if (head == 0 && tail == text.size()) return std::nullopt;
     const std::u32string_view core = std::u32string_view(text).substr(head, tail - head);
-    Search(core, GarbleOf(core), 0, "", outcomes);
-    if (outcomes.empty()) return std::nullopt;
+    if (head > 0 || tail < text.size()) Search(core, 0, "", outcomes);
+    if (outcomes.empty()) {
+      // Garbled through and through, yet no reading is sure: reported.
+      if (garble < 2 * kLeastGarble || garble * 2 < nonAscii) return std::nullopt;
+      MisreadVerdict verdict;
+      verdict.reason = "looks misread, but no reading gives Japanese text for sure";
+      return verdict;
+    }
     for (Outcome& outcome : outcomes) {
       outcome.text = text.substr(0, head) + outcome.text + text.substr(tail);
     }
   }
-  const auto rank = [](const Outcome& o) { return std::make_pair(o.garble, o.lost); };
+  // The strictest charset first, then the least garble, the fewest lost.
+  const auto rank = [](const Outcome& o) { return std::make_tuple(Strictness(o.writer), o.garble, o.lost); };
   const auto best = std::min_element(outcomes.begin(), outcomes.end(),
                                      [&](const Outcome& a, const Outcome& b) { return rank(a) < rank(b); });
   MisreadVerdict verdict;
@@ -488,9 +598,13 @@ std::optional<MisreadVerdict> JudgeStretch(std::string_view stretch) {
     verdict.reason = best->readings + " gives Japanese, but not clearly less garbled";
     return verdict;
   }
-  verdict.repaired = true;
   verdict.text = ToUtf8(best->text);
+  verdict.readings = best->readings;
   verdict.reason = best->readings + LostNote(best->lost);
+  // One kana or kanji alone is too little to go by; beside a stretch of the
+  // same misreading it is enough.
+  verdict.repaired = best->japanese >= 2;
+  verdict.alone = !verdict.repaired;
   return verdict;
 }
 
@@ -559,6 +673,11 @@ std::size_t Misreadings::SourceOffset(std::string_view utf8, std::size_t at) {
   return source_;
 }
 
+// Where no stretch of the same misreading is met on their line, stretches
+// reversed to one character alone are left; past this many waiting ones,
+// the first are.
+constexpr std::size_t kMostWaiting = 64;
+
 void Misreadings::Process(std::string_view utf8, TextOutput& out) {
   const std::uint8_t* bytes = Bytes(utf8);
   const std::size_t size = utf8.size();
@@ -566,6 +685,44 @@ void Misreadings::Process(std::string_view utf8, TextOutput& out) {
   std::size_t written = 0;
   // Each byte is in one stretch at most: a stretch starts past the last.
   std::size_t judged = 0;
+  // The readings of the last stretch repaired, and up to where its line
+  // is known to go on without a line break.
+  std::string lineReadings;
+  std::size_t lineKnown = 0;
+  const auto sameLine = [&](std::size_t to) {
+    if (lineReadings.empty()) return false;
+    const bool same = std::memchr(bytes + lineKnown, '\n', to - lineKnown) == nullptr;
+    lineKnown = to;
+    if (!same) lineReadings.clear();
+    return same;
+  };
+  const auto emit = [&](std::size_t start, std::size_t end, const MisreadVerdict& verdict, bool repaired) {
+    if (!repaired && !notes_) return;
+    out.Append(utf8.substr(written, start - written));
+    out.Append(repaired ? std::string_view(verdict.text) : utf8.substr(start, end - start));
+    written = end;
+    if (!notes_) return;
+    const std::size_t from = SourceOffset(utf8, start);
+    const std::size_t to = SourceOffset(utf8, end);
+    std::string result, reason = verdict.reason;
+    if (repaired) {
+      const std::u32string codes = ToCodePoints(verdict.text);
+      result = ToUtf8(std::u32string_view(codes).substr(0, std::min(codes.size(), kNoteResultCharacters)));
+    } else if (verdict.alone) {
+      reason = verdict.readings + " gives one character alone, with no stretch of that reading beside it";
+    }
+    notes_(Note{from, to - from, Damage::MisreadText, repaired, std::move(result), std::move(reason)});
+  };
+  struct Waiting {
+    std::size_t start, end;
+    MisreadVerdict verdict;
+  };
+  std::vector<Waiting> waiting;
+  // The waiting stretches, repaired when a stretch of `readings` was.
+  const auto settle = [&](const std::string& readings) {
+    for (const Waiting& w : waiting) emit(w.start, w.end, w.verdict, w.verdict.readings == readings);
+    waiting.clear();
+  };
   for (std::size_t scan = 0;;) {
     const std::size_t lead = NextMarkLead(bytes, scan, size);
     work_ += lead - scan;
@@ -581,22 +738,26 @@ void Misreadings::Process(std::string_view utf8, TextOutput& out) {
     while (end < size && (bytes[end] & 0xC0) == 0x80) ++end;
     scan = judged = end;
     work_ += 4 * (end - start);  // read, measured, and reversed a few times
-    const std::string_view stretch = utf8.substr(start, end - start);
-    const std::optional<MisreadVerdict> verdict = JudgeStretch(stretch);
-    if (!verdict || (!verdict->repaired && !notes_)) continue;
-    out.Append(utf8.substr(written, start - written));
-    out.Append(verdict->repaired ? std::string_view(verdict->text) : stretch);
-    written = end;
-    if (!notes_) continue;
-    const std::size_t from = SourceOffset(utf8, start);
-    const std::size_t to = SourceOffset(utf8, end);
-    std::string result;
-    if (verdict->repaired) {
-      const std::u32string codes = ToCodePoints(verdict->text);
-      result = ToUtf8(std::u32string_view(codes).substr(0, std::min(codes.size(), kNoteResultCharacters)));
+    std::optional<MisreadVerdict> verdict = JudgeStretch(utf8.substr(start, end - start));
+    if (!verdict) continue;
+    if (!waiting.empty() && std::memchr(bytes + waiting.back().end, '\n', start - waiting.back().end)) settle("");
+    if (verdict->alone) {
+      if (verdict->readings == lineReadings && sameLine(start)) {
+        emit(start, end, *verdict, true);
+        continue;
+      }
+      if (waiting.size() == kMostWaiting) settle("");
+      waiting.push_back({start, end, std::move(*verdict)});
+      continue;
     }
-    notes_(Note{from, to - from, Damage::MisreadText, verdict->repaired, std::move(result), verdict->reason});
+    settle(verdict->repaired ? verdict->readings : "");
+    emit(start, end, *verdict, verdict->repaired);
+    if (verdict->repaired) {
+      lineReadings = verdict->readings;
+      lineKnown = end;
+    }
   }
+  settle("");
   out.Append(utf8.substr(written));
   if (!direct_ && notes_) SourceOffset(utf8, size);
   if (direct_) source_ += size;

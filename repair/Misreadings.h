@@ -26,8 +26,12 @@ namespace kotonami::repair {
 // What the stage makes of one stretch (a run of text between blanks).
 struct MisreadVerdict {
   bool repaired = false;
-  std::string text;    // the repair in UTF-8, when repaired
-  std::string reason;  // the readings reversed and what was lost, or why it was left
+  // A reversal to one kana or kanji: repaired only beside a stretch of the
+  // same readings on the same line.
+  bool alone = false;
+  std::string text;      // the reversal in UTF-8, when repaired or alone
+  std::string readings;  // the readings reversed, when repaired or alone
+  std::string reason;    // the readings and what was lost, or why it was left
 };
 
 // The verdict on `stretch` (UTF-8, no blank in it): nullopt when it does not

@@ -56,8 +56,6 @@ TEST(Misread, Utf8ReadAsCp932) {
 TEST(Misread, Cp932ReadAsCp1252) {
   const Case cases[] = {
       {"hiragana", "<p>‚±‚ñ‚É‚¿‚Í</p>", "<p>こんにちは</p>", "CP932 read as CP1252"},
-      {"0x81 dropped: ー lost", "ƒrƒ…[‚Å“G‚ð•\\Ž¦ ok", "ビュ\xEF\xBF\xBDで敵を表示 ok",
-       "CP932 read as CP1252; 1 character lost, written as U+FFFD"},
       {"0x81 as ?", "ƒrƒ…?[‚Å“G‚ð•\\Ž¦", "ビュ\xEF\xBF\xBDで敵を表示",
        "CP932 read as CP1252; 1 character lost, written as U+FFFD"},
   };
@@ -90,10 +88,24 @@ TEST(Misread, Utf8ReadAsWestern) {
 TEST(Misread, EucJpAndUtf16) {
   const Case cases[] = {
       {"EUC-JP read as Latin-1", "- Ê¸»ú²½¤± -", "- 文字化け -", "EUC-JP read as Latin-1"},
-      {"EUC-JP read as CP932", "､ｳ､ﾎﾊｸｻ嵂ｽ､ｱ", "この文字化け", "EUC-JP read as CP932"},
+      {"EUC-JP read as CP932", "､ﾒ､鬢ｬ､ﾊ､ﾈ･ｫ･ｿ･ｫ･ﾊ", "ひらがなとカタカナ", "EUC-JP read as CP932"},
       {"UTF-16LE read as Latin-1", "(Á0ë0¿0ê0¹0)", "(チルタリス)", "UTF-16LE read as Latin-1"},
   };
   for (const Case& c : cases) Check(c);
+}
+
+// CP1252 has no character for 0x81, 0x8D, 0x8F, 0x90 and 0x9D, and some
+// converters drop them without a trace: "ビュー" loses the 0x81 of ー and
+// leaves "[" behind. Where one byte vanished, others may have (ロー without
+// 0x8D and 0x81 reads as ゼ): such text is left, and reported.
+TEST(Misread, Cp932ReadAsCp1252WithBytesDropped) {
+  const std::string text = "ƒrƒ…[‚Å“G‚ð•\\Ž¦ ok";
+  const Repaired got = RepairText(text);
+  EXPECT_EQ(got.text, text);
+  ASSERT_EQ(got.notes.size(), 1u);
+  EXPECT_FALSE(got.notes[0].repaired);
+  EXPECT_EQ(got.notes[0].damage, Damage::MisreadText);
+  EXPECT_EQ(got.notes[0].length, text.size() - 3);
 }
 
 // Text that is not misread, though it has the marks of a misreading.
