@@ -236,7 +236,7 @@ bool OrphanKana(const std::vector<Item>& items, std::size_t at, const std::u32st
 // trail bytes of CP932 alike). Where a byte was dropped, the character
 // before may have taken the next lead byte for its trail: it is taken for
 // lost too when its trail byte is one that leads.
-std::optional<std::u32string> ReadCp932(const std::vector<Item>& items, bool dropping) {
+std::optional<std::u32string> ReadCp932(const std::vector<Item>& items, bool dropping, bool& unsure) {
   const std::vector<char16_t>& pairs = Tables().cp932Pairs;
   std::u32string out;
   bool trailLeads = false;  // the last character is two bytes, the second a lead byte
@@ -264,7 +264,10 @@ std::optional<std::u32string> ReadCp932(const std::vector<Item>& items, bool dro
       }
       // A byte after the hole that may be its trail or may lead the next
       // character leaves the rest unsure: no reversal.
-      if (trailFollows && StartsPair(items, at + 1, pairs)) return std::nullopt;
+      if (trailFollows && StartsPair(items, at + 1, pairs)) {
+        unsure = true;
+        return std::nullopt;
+      }
       out += U'\uFFFD';
       at += trailFollows ? 2 : 1;
       continue;
@@ -318,7 +321,9 @@ std::optional<std::u32string> ReadCp932(const std::vector<Item>& items, bool dro
   // Where one byte vanished without a trace, two may have: 0x83 0x8D 0x81
   // 0x5B (ロー) without 0x8D and 0x81 is 0x83 0x5B, ゼ. Nothing that follows
   // a vanished byte is sure.
-  if (lostUnseen) return std::nullopt;
+  // The reading is given, marked unsure: the caller judges whether it would
+  // have been taken.
+  unsure = unsure || lostUnseen;
   return out;
 }
 
@@ -326,13 +331,16 @@ bool IsEucByte(std::uint8_t byte) { return byte >= 0xA1 && byte <= 0xFE; }
 
 // EUC-JP: JIS X 0208 (with the rows CP932 adds) and half-width katakana;
 // JIS X 0212 is not reversed, nor text that lost bytes.
-std::optional<std::u32string> ReadEucJp(const std::vector<Item>& items) {
+std::optional<std::u32string> ReadEucJp(const std::vector<Item>& items, bool& unsure) {
   std::u32string out;
   for (std::size_t at = 0; at < items.size();) {
     const Item& item = items[at];
     // Every byte of EUC-JP's characters is 0xA1-0xFE: past a lost byte,
     // nothing tells where characters start.
-    if (item.kind == ItemKind::Hole) return std::nullopt;
+    if (item.kind == ItemKind::Hole) {
+      unsure = true;
+      return std::nullopt;
+    }
     if (item.kind == ItemKind::Maybe) {
       out += U'?';
       ++at;
@@ -404,16 +412,17 @@ constexpr Reading kReadings[] = {
 // Readings on top of each other that are reversed, at most.
 constexpr std::size_t kMostLayers = 3;
 
-// `text` encoded back in the reader's charset and decoded in the writer's.
-std::optional<std::u32string> Reverse(const Reading& reading, std::u32string_view text) {
+// `text` encoded back in the reader's charset and decoded in the writer's;
+// `unsure` set where it failed only because lost bytes leave it unknown.
+std::optional<std::u32string> Reverse(const Reading& reading, std::u32string_view text, bool& unsure) {
   const std::optional<std::vector<Item>> items = BytesOf(text, reading.reader);
   if (!items) return std::nullopt;
   // CP1252 has no character for five bytes, which converters drop.
   const bool dropping = reading.reader == Reader::Cp1252;
   switch (reading.writer) {
     case Writer::Utf8: return ReadUtf8(*items, dropping);
-    case Writer::Cp932: return ReadCp932(*items, dropping);
-    case Writer::EucJp: return ReadEucJp(*items);
+    case Writer::Cp932: return ReadCp932(*items, dropping, unsure);
+    case Writer::EucJp: return ReadEucJp(*items, unsure);
     case Writer::Utf16Le: return ReadUtf16Le(*items);
   }
   return std::nullopt;
@@ -457,6 +466,14 @@ bool OnlyHiragana(std::u32string_view text) {
   return std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80 || (c >= 0x3041 && c <= 0x309F); });
 }
 
+// C1 controls, or the kanji CP932 makes of UTF-8's kana: no clean text has them.
+bool HasSureMarks(std::u32string_view text) {
+  const std::vector<char32_t>& crowd = Tables().kanaCrowdKanji;
+  return std::any_of(text.begin(), text.end(), [&](char32_t c) {
+    return (c >= 0x80 && c < 0xA0) || std::binary_search(crowd.begin(), crowd.end(), c);
+  });
+}
+
 // How many kana `text` holds. Japanese prose has about half kana; the
 // kanji that random pairs of bytes read as in CP932 or EUC-JP, few.
 std::size_t KanaShare(std::u32string_view text) {
@@ -484,29 +501,34 @@ constexpr std::size_t kLeastGarble = 3;
 // garbled, and only UTF-8 is read again after a misreading (it is what such
 // text is stored in).
 void Search(std::u32string_view text, std::size_t depth, const std::string& outer,
-            std::vector<Outcome>& outcomes) {
+            std::vector<Outcome>& outcomes, std::string& unsure) {
   for (const Reading& reading : kReadings) {
-    const std::optional<std::u32string> reversed = Reverse(reading, text);
-    if (!reversed) continue;
+    bool lostUnknown = false;
+    const std::optional<std::u32string> reversed = Reverse(reading, text, lostUnknown);
     std::string name = std::string(WriterName(reading.writer)) + " read as " + ReaderName(reading.reader, text);
     if (!outer.empty()) name += ", then " + outer;
-    const std::size_t after = GarbleOf(*reversed);
-    if (reading.writer == Writer::Cp932 && reading.reader == Reader::Cp1252 && !ShowsNoDrop(text) &&
-        !OnlyHiragana(*reversed)) {
+    if (!reversed) {
+      if (lostUnknown && unsure.empty()) unsure = name;
       continue;
     }
+    const std::size_t after = GarbleOf(*reversed);
     const std::optional<std::size_t> japanese = JapaneseCharacters(*reversed);
     const std::size_t lost = CountLost(*reversed);
     // No more characters lost than given back; and from the charsets whose
-    // valid text chance makes easily, Japanese prose, with its kana.
-    // Nor any garble but the losses: half-width katakana among kanji is
-    // what a wrong pairing of bytes gives.
+    // valid text chance makes easily, Japanese prose, with its kana. Nor
+    // any garble but the losses: half-width katakana among kanji is what a
+    // wrong pairing of bytes gives.
     const bool prose = reading.writer == Writer::Utf8 ||
                        (KanaShare(*reversed) * 5 >= *japanese && after <= lost);
     if (japanese && *japanese > 0 && lost <= *japanese && prose) {
+      if (lostUnknown || (reading.writer == Writer::Cp932 && reading.reader == Reader::Cp1252 &&
+                          !ShowsNoDrop(text) && !OnlyHiragana(*reversed))) {
+        if (unsure.empty()) unsure = name;
+        continue;
+      }
       outcomes.push_back({*reversed, reading.writer, after, lost, *japanese, name});
     } else if (reading.writer == Writer::Utf8 && depth + 1 < kMostLayers && after >= kLeastGarble) {
-      Search(*reversed, depth + 1, name, outcomes);
+      Search(*reversed, depth + 1, name, outcomes, unsure);
     }
   }
 }
@@ -561,7 +583,8 @@ std::optional<MisreadVerdict> JudgeStretch(std::string_view stretch) {
       std::count_if(text.begin(), text.end(), [](char32_t c) { return c >= 0x80; }));
   if (garble < kLeastGarble || garble * 4 < nonAscii || Distinct(text) < kLeastDistinct) return std::nullopt;
   std::vector<Outcome> outcomes;
-  Search(text, 0, "", outcomes);
+  std::string unsure;  // a reading refused only for bytes lost unseen
+  Search(text, 0, "", outcomes, unsure);
   // ASCII signs around a stretch ("(...)", "...,") may belong to the text
   // around it rather than to the misreading: tried without them too.
   std::size_t head = 0, tail = text.size();
@@ -569,12 +592,20 @@ std::optional<MisreadVerdict> JudgeStretch(std::string_view stretch) {
     while (head < tail && IsAsciiSign(text[head])) ++head;
     while (tail > head && IsAsciiSign(text[tail - 1])) --tail;
     const std::u32string_view core = std::u32string_view(text).substr(head, tail - head);
-    if (head > 0 || tail < text.size()) Search(core, 0, "", outcomes);
+    if (head > 0 || tail < text.size()) Search(core, 0, "", outcomes, unsure);
     if (outcomes.empty()) {
-      // Garbled through and through, yet no reading is sure: reported.
+      // Garbled through and through, yet no reading is sure: reported, if
+      // a reading was refused for lost bytes, or the text has what no
+      // clean text has.
       if (garble < 2 * kLeastGarble || garble * 2 < nonAscii) return std::nullopt;
       MisreadVerdict verdict;
-      verdict.reason = "looks misread, but no reading gives Japanese text for sure";
+      if (!unsure.empty()) {
+        verdict.reason = unsure + " gives Japanese, but bytes were lost where nothing tells which";
+      } else if (HasSureMarks(text)) {
+        verdict.reason = "looks misread, but no reading gives Japanese text";
+      } else {
+        return std::nullopt;
+      }
       return verdict;
     }
     for (Outcome& outcome : outcomes) {

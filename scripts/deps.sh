@@ -18,7 +18,7 @@ windows_packages=(
   wine wine64 fonts-vlgothic
 )
 test_packages=(
-  googletest libgtest-dev libgmock-dev manpages-ja
+  googletest libgtest-dev libgmock-dev manpages-ja manpages-de manpages-fr manpages-es
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils python3 python3-xlib imagemagick
   man-db groff-base desktop-file-utils appstream lintian debootstrap
