@@ -1,15 +1,16 @@
 // Times RepairText on a mailbox-like text (UTF-8, mostly ASCII, a damaged
 // header or body every few kilobytes), on a mailbox of MIME messages (bodies
-// in Base64 and quoted-printable, five charsets) and on each kind of damaged
-// text, at
-// 8 MB, beside a plain memcpy of the same bytes in the same run; and
-// RepairTextStreamed, as the filter runs it, its blocks and notes dropped;
-// and the streamed repair on hostile shapes (openings of runs repeated in
-// each form, long words and names) at 1, 4 and 16 MB, whose time must grow
-// with the size and no faster.
+// in Base64 and quoted-printable, five charsets), on each kind of damaged
+// text and on clean Japanese and European prose in UTF-8, at 8 MB, beside a
+// plain memcpy of the same bytes in the same run; and RepairTextStreamed, as
+// the filter runs it, its blocks and notes dropped; and the streamed repair
+// on hostile shapes (openings of runs repeated in each form, long words and
+// names) at 1, 4 and 16 MB, whose time must grow with the size and no
+// faster.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -95,6 +96,37 @@ void BM_RepairCleanUtf8(benchmark::State& state, bool streamed) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// Clean prose in UTF-8, 8 MB, with the signs a misreading's marks share
+// (…, “”, ——, full-width forms): Japanese, where the repair's test of each
+// block finds kana and kanji, and European, where it finds accents.
+std::string CleanProse(const char* const* sentences, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; text.size() < kSize; ++i) text += sentences[i % count];
+  return text;
+}
+
+constexpr const char* kJapanese[] = {
+    "このプログラムは、カーネル時刻の不連続な変化を待つ。\n",
+    "「目覚まし時刻」を設定してから、サスペンドモードに入る…… ",
+    "ファイル名（テスト）を指定する場合は、オプション -f を使う。\n",
+    "“引用” ※注意 ―― 一分以内に時刻の leap がなかったら、終了する。\n",
+};
+constexpr const char* kEuropean[] = {
+    "Grüß Gott, „Zitat“ — die Größe der Datei wird in Bytes angegeben.\n",
+    "Le café « crème » coûte 3 € ; l’été dernier, c’était différent…\n",
+    "¿Qué opción usa? São Paulo, Ærø, naïve œuvre™.\n",
+};
+
+void BM_RepairClean(benchmark::State& state, const char* const* sentences, std::size_t count) {
+  const std::string text = CleanProse(sentences, count);
+  for (auto _ : state) {
+    kotonami::repair::Repaired repaired = kotonami::repair::RepairText(text);
+    benchmark::DoNotOptimize(repaired.text.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // Text that looks damaged all through: a head once, then a unit repeated.
 struct Hostile {
   const char* name;
@@ -139,6 +171,12 @@ int RegisterAll() {
   benchmark::RegisterBenchmark("BM_RepairText/clean-utf8", BM_RepairCleanUtf8, false)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_RepairTextStreamed/clean-utf8", BM_RepairCleanUtf8, true)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_RepairText/clean-japanese-utf8", BM_RepairClean, kJapanese,
+                               std::size(kJapanese))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_RepairText/clean-european-utf8", BM_RepairClean, kEuropean,
+                               std::size(kEuropean))
       ->Unit(benchmark::kMillisecond);
   for (const Hostile& shape : kHostile) {
     benchmark::RegisterBenchmark((std::string("BM_RepairHostile/") + shape.name).c_str(), BM_RepairHostile,

@@ -2,7 +2,8 @@
 // text comes back as well-formed UTF-8 (whatever a charset's converter
 // gave), a decoded word or parameter brings no control character but TAB, the notes lie
 // inside the input and in order, and printable ASCII without a sign of
-// damage comes back as itself.
+// damage comes back as itself, as does valid text without a mark of any
+// misreading.
 // RepairTextStreamed must give the same text and notes, in blocks of a size
 // the input chooses.
 #include <cstdint>
@@ -80,6 +81,36 @@ std::string Harmless(std::string_view bytes) {
   return text;
 }
 
+// The input made into valid UTF-8 without a mark of any misreading:
+// harmless ASCII, kana, kanji below U+7E00 (縺 繧 繝 lie above), Cyrillic;
+// none of Latin-1, CP1252's signs, half-width katakana, C1.
+std::string Unmarked(std::string_view bytes) {
+  const std::string ascii = Harmless(bytes);
+  std::string text;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const unsigned value = static_cast<unsigned char>(bytes[i]) << 8 | static_cast<unsigned char>(bytes[i + 1]);
+    char32_t code = 0;
+    switch (value % 4) {
+      case 0: code = static_cast<unsigned char>(ascii[i]); break;
+      case 1: code = 0x3041 + value / 4 % (0x30F6 - 0x3041); break;
+      case 2: code = 0x4E00 + value / 4 % (0x7E00 - 0x4E00); break;
+      case 3: code = 0x0410 + value / 4 % 0x40; break;
+    }
+    // UTF-8 by hand: one, two or three bytes.
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += static_cast<char>(0xC0 | code >> 6);
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | code >> 12);
+      text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -90,5 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const kotonami::repair::Repaired repaired = kotonami::repair::RepairText(harmless);
   if (repaired.text != harmless) Fail("printable ASCII changed", harmless);
   if (!repaired.notes.empty()) Fail("printable ASCII got a note", harmless);
+
+  const std::string unmarked = Unmarked(bytes);
+  const kotonami::repair::Repaired clean = kotonami::repair::RepairText(unmarked);
+  if (clean.text != unmarked) Fail("text without a mark of misreading changed", unmarked);
+  if (!clean.notes.empty()) Fail("text without a mark of misreading got a note", unmarked);
   return 0;
 }

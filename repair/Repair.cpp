@@ -12,6 +12,7 @@
 #include "EncodedWords.h"
 #include "JisRuns.h"
 #include "MailRepair.h"
+#include "Misreadings.h"
 #include "RepairWork.h"
 #include "StretchCharsets.h"
 #include "TextOutput.h"
@@ -207,7 +208,8 @@ class Repairer {
   // The text is written to `out`, the notes told to `notes` (none made
   // when it is empty).
   Repairer(std::string_view text, TextOutput& out, const NoteSink& notes)
-      : text_(text), bytes_(Bytes(text)), plainUtf8_(IsValidUtf8(text)), out_(out), notes_(notes) {
+      : text_(text), bytes_(Bytes(text)), plainUtf8_(IsValidUtf8(text)), out_(out), notes_(notes),
+        misread_(notes) {
     work_ += text.size();
     if (!plainUtf8_) {
       stretches_.emplace(text);
@@ -218,7 +220,7 @@ class Repairer {
   }
 
   void Run();
-  std::size_t work() const { return work_; }
+  std::size_t work() const { return work_ + misread_.work(); }
 
  private:
   std::size_t EmitPlain(std::size_t from, std::size_t to);
@@ -268,6 +270,7 @@ class Repairer {
   std::size_t stretchNoted_ = std::string_view::npos;
   TextOutput& out_;
   const NoteSink& notes_;
+  Misreadings misread_;  // the stage that decoded text passes on its way out
   std::optional<Converter> cp932_, eucJp_;
   static constexpr std::size_t kNamedKept = 16;
   std::map<std::string, std::optional<Converter>> named_;
@@ -304,7 +307,7 @@ std::size_t Repairer::EmitPlain(std::size_t from, std::size_t to) {
   if (from == to) return to;
   work_ += to - from;
   if (plainUtf8_) {
-    out_.Append(text_.substr(from, to - from));
+    misread_.Emit(text_.substr(from, to - from), from, out_);
     return to;
   }
   std::size_t at = from;
@@ -353,11 +356,11 @@ void Repairer::EmitMixed(std::size_t from, std::size_t to) {
     std::size_t end = at + 1;
     while (end < to && bytes_[end] >= 0x80 && Utf8CharLength(bytes_ + end, to - end) == 0) ++end;
     work_ += end - at;
-    out_.Append(text_.substr(clean, at - clean));
+    misread_.Emit(text_.substr(clean, at - clean), clean, out_);
     EmitStray(at, end);
     clean = at = end;
   }
-  out_.Append(text_.substr(clean, to - clean));
+  misread_.Emit(text_.substr(clean, to - clean), clean, out_);
 }
 
 // Writes a run of bytes that are no UTF-8, read in the charset it fits, and
@@ -409,11 +412,13 @@ void Repairer::EmitStray(std::size_t from, std::size_t to) {
 void Repairer::Convert(std::size_t from, std::size_t to, Charset charset) {
   InvalidStretches invalid(from, CharsetName(charset), notes_);
   const BadByteSink bad = [&invalid](std::size_t offset) { invalid.Add(offset); };
+  TextOutput& decoded = misread_.Begin(from, charset, out_);
   if (charset == Charset::Utf8) {
-    AppendCheckedUtf8(text_.substr(from, to - from), out_, bad);
+    AppendCheckedUtf8(text_.substr(from, to - from), decoded, bad);
   } else {
-    ConverterFor(charset).Append(text_.substr(from, to - from), out_, bad);
+    ConverterFor(charset).Append(text_.substr(from, to - from), decoded, bad);
   }
+  misread_.End();
   invalid.Flush();
 }
 
@@ -884,6 +889,7 @@ std::string_view DamageName(Damage damage) {
     case Damage::OtherCharset: return "text in another charset";
     case Damage::Body: return "mail body";
     case Damage::Parameter: return "encoded parameter";
+    case Damage::MisreadText: return "misread text";
   }
   return "";
 }

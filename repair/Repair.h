@@ -20,6 +20,7 @@ enum class Damage {
   Body,            // a mail body in Base64 or quoted-printable, or with a
                    // charset label that its bytes cannot have
   Parameter,       // an RFC 2231 parameter ("name*=charset''%XX...")
+  MisreadText,     // text read in the wrong charset and stored again
 };
 
 // How many characters of a repair a note keeps: enough for a report, while a
@@ -76,7 +77,7 @@ void RepairTextStreamed(std::string_view text,
                         std::size_t blockSize = kRepairBlockSize);
 
 // "encoded word", "JIS run", "split character", "invalid bytes", "text in
-// another charset", "mail body", "encoded parameter".
+// another charset", "mail body", "encoded parameter", "misread text".
 std::string_view DamageName(Damage damage);
 
 }  // namespace kotonami::repair

@@ -20,7 +20,7 @@ windows_packages=(
   wine wine64 fonts-vlgothic
 )
 test_packages=(
-  googletest libgtest-dev libgmock-dev manpages-ja locales
+  googletest libgtest-dev libgmock-dev manpages-ja manpages-de manpages-fr manpages-es locales
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils python3 python3-xlib imagemagick
   man-db groff-base desktop-file-utils appstream lintian debootstrap

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
 #include "Repair.h"
 #include "Streamed.h"
@@ -70,6 +71,85 @@ TEST(CleanCorpus, JapaneseManPagesInEachCharset) {
       ExpectClean(*text, utf8, pages[i].string() + " in " + charset);
     }
   }
+}
+
+// The manual pages of Debian's manpages-de, -fr and -es: accented letters,
+// „quotes“, «guillemets», ¿questions?, all of which misread text is made of,
+// and none of it misread. Their sources and some rendered by man.
+std::vector<fs::path> EuropeanManPages(const char* language) {
+  std::vector<fs::path> pages;
+  for (const fs::path& page : FilesUnder(fs::path("/usr/share/man") / language, true)) {
+    if (page.extension() == ".gz") pages.push_back(page);
+  }
+  return pages;
+}
+
+// No stretch of `text` taken for misread. A few pages hold real misread
+// text ("â" and C1 controls for a dash, UTF-8 read as Latin-1): such a
+// stretch may be reported, never changed. Other stages' notes (encoded
+// words given as examples) are not this test's matter.
+void ExpectNoMisreading(const std::string& text, const std::string& name) {
+  const Repaired got = RepairText(text);
+  bool others = false;
+  for (const Note& note : got.notes) {
+    if (note.damage != Damage::MisreadText) {
+      others = true;
+      continue;
+    }
+    const std::string stretch = text.substr(note.offset, note.length);
+    const bool c1 = stretch.find("\xC2\x80") != std::string::npos || stretch.find("\xC2\x94") != std::string::npos ||
+                    stretch.find("\xC2\x9C") != std::string::npos;
+    EXPECT_TRUE(!note.repaired && c1) << name << ": misread text at byte " << note.offset << ": " << stretch;
+  }
+  if (!others) {
+    EXPECT_TRUE(got.text == text) << name << ": changed";
+  }
+}
+
+TEST(CleanCorpus, EuropeanManPages) {
+  for (const char* language : {"de", "fr", "es"}) {
+    const std::vector<fs::path> pages = EuropeanManPages(language);
+    ASSERT_GT(pages.size(), 100u) << "is manpages-" << language << " installed?";
+    for (std::size_t i = 0; i < pages.size(); i += 3) {
+      const std::string text = ManPageText(pages[i]);
+      if (IsUtf8(text)) ExpectNoMisreading(text, pages[i].string());
+    }
+    for (std::size_t i = 0; i < pages.size(); i += pages.size() / 8) {
+      const std::string rendered =
+          CommandOutput("MANWIDTH=80 man -E UTF-8 -l '" + pages[i].string() + "' 2>/dev/null");
+      ExpectNoMisreading(rendered, pages[i].string() + " rendered");
+    }
+  }
+}
+
+// European text in Latin-1, declared as such in encoded words: decoded,
+// and nothing in it taken for misread.
+TEST(CleanCorpus, LatinOneDeclared) {
+  std::size_t checked = 0;
+  for (const char* language : {"de", "fr", "es"}) {
+    const std::vector<fs::path> pages = EuropeanManPages(language);
+    for (std::size_t i = 0; i < pages.size(); i += 25) {
+      std::istringstream text(ManPageText(pages[i]));
+      for (std::string line; std::getline(text, line);) {
+        const std::optional<std::string> latin1 = Convert(line, "UTF-8", "ISO-8859-1");
+        if (line.empty() || line.size() > 60 || !latin1 || *latin1 == line) continue;
+        const std::string header = "Subject: =?iso-8859-1?B?" + Base64(*latin1) + "?=\n";
+        const Repaired got = RepairText(header);
+        // The encoded words' repair may read bytes that fit CP932 better
+        // in it, against the label: its own matter, not this one's.
+        bool relabelled = false;
+        for (const Note& note : got.notes) {
+          EXPECT_EQ(note.damage, Damage::EncodedWord) << line;
+          relabelled = relabelled || note.reason.find("not iso-8859-1") != std::string::npos;
+        }
+        if (!relabelled) {
+          EXPECT_EQ(got.text, "Subject: " + line + "\n");
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100u);
 }
 
 TEST(CleanCorpus, ProjectSources) {
