@@ -11,7 +11,7 @@ set -euo pipefail
 # sources that the tests generate ja_JP.UTF-8 from, in a folder of their own.
 build_packages=(
   build-essential cmake ninja-build pkg-config gettext
-  qt6-base-dev libgl-dev libqt6svg6 fonts-vlgothic
+  qt6-base-dev libgl-dev libqt6svg6 fonts-vlgothic qt6-translations-l10n
 )
 package_packages=(dpkg-dev file xz-utils)
 # Wine's 64-bit half alone runs the programs: no 32-bit (i386) packages.

@@ -65,6 +65,8 @@ namespace tooltips {
 // "OK"
 inline constexpr char Button1[] =
     "ボックスの文字化けした文字を日本語に戻し、結果でボックスの中身を置き換えます。\n"
+    "残るのは戻した全角文字だけで、英数字・記号・改行・URL は消えます。\n"
+    "すべてを残して直すには Ctrl+R（右クリックの「前後を残して修復」）。\n"
     "Ctrl+Z で元に戻せます。";
 // "終了"
 inline constexpr char Button2[] = "プログラムを終了します (Ctrl+Q)。";
@@ -72,13 +74,17 @@ inline constexpr char Button2[] = "プログラムを終了します (Ctrl+Q)。
 inline constexpr char CheckBox1[] =
     "チェックを入れる: MIME でエンコードされたままのヘッダー (=?ISO-2022-JP?B?…?=) や、\n"
     "ESC が消えたり「^[」と表示されたりした JIS テキストを直すとき。\n"
-    "チェックを外す: 改行で分断された Shift_JIS テキストを直すとき。";
+    "チェックを外す: 改行で分断された Shift_JIS テキストを直すとき。\n"
+    "どちらでも OK の結果には全角文字だけが残ります。\n"
+    "前後の文字も残すには Ctrl+R（前後を残して修復）。";
 // "クリア"
 inline constexpr char Button3[] =
     "ボックスを空にします。Ctrl+Z で元に戻せます。\n"
     "ファイルの読み込み中は、読み込みを中止します。";
 // "前後を残して修復"
-inline constexpr char Action1[] = "文字化けした部分だけを直し、前後の文字はそのまま残します";
+inline constexpr char Action1[] =
+    "文字化けした部分だけを直し、前後の文字・改行・URL はそのまま残します (Ctrl+R)。\n"
+    "UTF-8 などのエンコード (=?UTF-8?B?…?=) や別の文字コードのテキストも直せます。";
 }  // namespace tooltips
 
 // In tab order: the text box, "OK", "終了", "半角排他モード", "クリア"; from

@@ -103,6 +103,7 @@ std::string WindowCore::MemoText() const { return Cp932FromDisplay(view_.MemoSho
 void WindowCore::SetMemoText(std::string_view bytes) { view_.ReplaceMemo(Cp932ToDisplay(bytes)); }
 
 void WindowCore::Execute(Command command) {
+  HideHint();  // a command from the menu or a key: the hint has been read
   try {
     switch (command) {
       case Command::Restore: Button1Click(); break;
@@ -121,7 +122,11 @@ void WindowCore::Button1Click() {
   if (IsLoading()) return;  // the box is about to change
   const std::string text = MemoText();
   const bool HalfWidthExclusive = view_.IsChecked(Control::CheckBox1);
-  SetMemoText(services_.restoreText(text, HalfWidthExclusive));
+  const std::string restored = services_.restoreText(text, HalfWidthExclusive);
+  SetMemoText(restored);
+  const RestoreHint hint =
+      HintAfterRestore(text, HalfWidthExclusive, restored, services_.restoreText);
+  if (hint != RestoreHint::None) ShowHint(HintText(hint, HalfWidthExclusive));
 }
 
 void WindowCore::Button2Click() { view_.Close(); }
@@ -154,6 +159,7 @@ void WindowCore::Redo() {
 }
 
 void WindowCore::WMDropFiles(const std::filesystem::path& firstDropped) {
+  HideHint();
   EndLoad();  // a new drop gives up on a load still running
   const std::u8string name = firstDropped.filename().u8string();
   loadingName_.assign(name.begin(), name.end());
@@ -176,6 +182,19 @@ void WindowCore::WMDropFiles(const std::filesystem::path& firstDropped) {
 
 void WindowCore::LoadFinished(unsigned number) {
   if (load_ && number == loadNumber_) FinishLoad();  // else one given up on
+}
+
+void WindowCore::UserInput() { HideHint(); }
+
+void WindowCore::ShowHint(std::string_view utf8) {
+  view_.ShowHint(utf8);
+  hintShown_ = true;
+}
+
+void WindowCore::HideHint() {
+  if (!hintShown_) return;
+  hintShown_ = false;
+  view_.HideHint();
 }
 
 void WindowCore::FinishLoad() {

@@ -4,7 +4,10 @@
 // into the box, read on a thread of its own; nothing is restored until "OK".
 // "前後を残して修復" (Ctrl+R) repairs the whole text in place instead, keeping
 // everything around the damage. Each command that replaces the text is one
-// edit that Ctrl+Z takes back. The view shows; the core decides.
+// edit that Ctrl+Z takes back. Where "OK" leaves the box empty, meets damage
+// it does not take or would do more in the other mode, a hint over the box
+// says what to try; it goes at the next key or click. The view shows; the
+// core decides.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include <string_view>
 
 #include "DroppedFileLoad.h"
+#include "RestoreHint.h"
 #include "StoredLayout.h"
 #include "WindowServices.h"
 #include "WindowView.h"
@@ -57,6 +61,10 @@ class WindowCore {
   // The view's word that load `number` has its result.
   void LoadFinished(unsigned number);
 
+  // The view's word of a key pressed or a mouse button pressed anywhere in
+  // the program, before the window handles it: a hint shown goes.
+  void UserInput();
+
  private:
   struct LoadRelay;
 
@@ -68,6 +76,8 @@ class WindowCore {
   void ShowLoading(bool loading);
   void ShowTooLarge();
   void ShowSlowLine();
+  void ShowHint(std::string_view utf8);
+  void HideHint();
 
   WindowView& view_;
   WindowServices services_;
@@ -76,6 +86,7 @@ class WindowCore {
   std::shared_ptr<LoadRelay> relay_;  // the loads' way to the view
   std::string loadingName_;  // the file name of the load, for the user to read
   bool loadingShown_ = false;
+  bool hintShown_ = false;
 };
 
 // The repair's UTF-8 as the text box shows it: UTF-16, each line break (CR

@@ -37,6 +37,10 @@ class WindowView {
   // A warning captioned with the application title, shown without waiting
   // for the user where the toolkit can, so that the event that led to it ends.
   virtual void ShowWarning(std::string_view utf8) = 0;
+  // A short hint over the text box that waits for nothing and takes no
+  // focus: it stays until HideHint, at the user's next key or click.
+  virtual void ShowHint(std::string_view utf8) = 0;
+  virtual void HideHint() = 0;
   // Closes the window, which ends the program.
   virtual void Close() = 0;
 

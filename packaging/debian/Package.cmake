@@ -36,9 +36,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KOTONAMI_HOMEPAGE})
 # Depends: the libraries the binaries link, found by dpkg-shlibdeps, and what
 # the binaries cannot show: Qt loads its platform plugins (packaged apart from
 # libqt6gui6, which only recommends them) at run time, and every caption of
-# the window is Japanese.
+# the window is Japanese, Qt's own texts (its translations) too.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-vlgothic | fonts-japanese-gothic")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "qt6-qpa-plugins, qt6-translations-l10n, fonts-vlgothic | fonts-japanese-gothic")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[restore Japanese mail text garbled by mail software
 Kotonami brings back the Japanese characters of mail text that mail
 software garbled: ISO-2022-JP MIME encoded words that no reader decoded,

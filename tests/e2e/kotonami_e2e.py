@@ -6,7 +6,7 @@ back through the clipboard; then drops a Shift_JIS file whose character is
 split by a CR LF onto the text box, unticks the check box, clicks OK and reads
 the box again; then clicks 終了 and checks the exit code. A screenshot of each
 step is written to the output folder. A file holding 髙橋 in both of the
-forms CP932 has for 髙 is dropped too, and shows 髙橋 twice. Last, a header
+forms CP932 has for 髙 is dropped too, and is copied out as plain 髙橋 twice. Last, a header
 with ASCII around an undecoded encoded word is typed and repaired in place
 with Ctrl+R, taken back with Ctrl+Z, and repaired again from the box's context
 menu ("前後を残して修復").
@@ -37,9 +37,10 @@ DROPPED_FILE_RESTORED = "あい"
 
 # 髙橋 twice: 髙 first in the NEC-selected form that an ISO-2022-JP-MS word
 # restores to, then in the IBM extension form it encodes to. Both show as 髙;
-# the box marks the first with an invisible form selector.
+# the box marks the first with an invisible form selector, which a copy out
+# of the box leaves behind: pasted elsewhere, both are the same 髙橋.
 TAKAHASHI_BYTES = b"\xee\xe0\x8b\xb4\r\n\xfb\xfc\x8b\xb4"
-TAKAHASHI_SHOWN = "髙\ufe0b橋\n髙橋"
+TAKAHASHI_COPIED = "髙橋\n髙橋"
 
 # A header whose encoded word (ESC '$B' '$H$$$&' ESC '(B': という) no reader
 # decoded, with text around it that the repair keeps.
@@ -91,7 +92,7 @@ def restore_typed_and_dropped(session, window):
     takahashi.write_bytes(TAKAHASHI_BYTES)
     window.drop_file(takahashi, MEMO1)
     session.screenshot("takahashi-both-forms")
-    window.expect_box(TAKAHASHI_SHOWN)
+    window.expect_box(TAKAHASHI_COPIED)
 
 
 def repair_in_context(session, window):

@@ -37,8 +37,8 @@ for name in Maintainer Section Priority Homepage Description Installed-Size; do
   check "$name is set" test -n "$(field "$name")"
 done
 depends=$(field Depends)
-for wanted in "fonts-vlgothic | fonts-japanese-gothic" qt6-qpa-plugins libqt6widgets6 \
-              libqt6gui6 libqt6core6 libstdc++6 libc6; do
+for wanted in "fonts-vlgothic | fonts-japanese-gothic" qt6-qpa-plugins qt6-translations-l10n \
+              libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
   check "Depends names $wanted" contains "$depends" "$wanted"
 done
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include "Bytes.h"
+#include "RestoreHint.h"
+#include "RestoreText.h"
 #include "StoredLayout.h"
 #include "WindowCore.h"
 
@@ -58,6 +61,8 @@ class FakeView : public WindowView {
   void ShowBusyCursor(bool value) override { busy = value; }
   void ShowError(std::string_view utf8) override { errors.emplace_back(utf8); }
   void ShowWarning(std::string_view utf8) override { warnings.emplace_back(utf8); }
+  void ShowHint(std::string_view utf8) override { hint = utf8; }
+  void HideHint() override { hint.reset(); }
   void Close() override { ++closed; }
   void PostLoadFinished(unsigned number) override {
     const std::lock_guard lock(mutex);
@@ -86,6 +91,7 @@ class FakeView : public WindowView {
   std::string title = Form1Layout.caption;
   bool busy = false;
   std::vector<std::string> errors, warnings;
+  std::optional<std::string> hint;  // the one on show
   int closed = 0;
 
  private:
@@ -169,6 +175,103 @@ TEST_F(WindowCoreTest, OkRestoresTheWholeTextInTheCheckedMode) {
     view_.checked = c.checked;
     core.Execute(Command::Restore);
     EXPECT_EQ(Bytes(), Hex(c.want));
+  }
+}
+
+// After "OK", a hint over the box names what to try where the result is
+// empty, the text holds damage the restore does not take, or the other mode
+// restores clearly more; a good restore shows none. The box holds the
+// restore's result all the same.
+TEST_F(WindowCoreTest, OkHintsAtWhatToTryInstead) {
+  const std::string none;
+  const std::string word = HintText(RestoreHint::OtherEncodedWord, true);
+  const std::string charset = HintText(RestoreHint::OtherCharset, false);
+  const std::string empty = HintText(RestoreHint::EmptyResult, false);
+  const struct {
+    const char* name;
+    std::string in;
+    bool checked;
+    const std::string& want;
+  } cases[] = {
+      {"encoded header, checked", kHeader, true, none},
+      {"lower-case prefix the restore takes", "=?iso-2022-jp?B?GyRCJEgkJCQmGyhC?=", true, none},
+      {"JIS with ESC, checked", kJis, true, none},
+      {"Shift_JIS split by LF, clear", "\x82\xB1\x82\n\xF1", false, none},
+      {"empty box", "", true, none},
+      {"line breaks only", "\r\n \n", false, none},
+      // Python's email package writes a lower-case encoding letter.
+      {"lower-case ?b?", "Subject: =?ISO-2022-JP?b?GyRCJEgkJCQmGyhC?=", true, word},
+      {"UTF-8 word", "Subject: =?UTF-8?B?5pel5pys?=", true, word},
+      {"Q word beside a taken one", kHeader + " =?iso-2022-jp?Q?=1B$B$H=1B(B?=", true, word},
+      {"UTF-8 text", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", false, charset},  // 日本語
+      {"EUC-JP text", "\xC6\xFC\xCB\xDC\xB8\xEC\n", false, charset},         // 日本語
+      {"ASCII, clear: nothing restored", "Hello, world\n", false, empty},
+      // The other mode makes kanji of it, not kana: no hint to check the box.
+      {"ASCII, checked", "Hello, world\n", true, none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowCore& core = Core();
+    view_.hint.reset();
+    core.SetMemoText(c.in);
+    view_.checked = c.checked;
+    core.Execute(Command::Restore);
+    EXPECT_EQ(Bytes(), Hex(RestoreText(c.in, c.checked)));
+    EXPECT_EQ(view_.hint.value_or(""), c.want);
+  }
+}
+
+// The other mode's hint names the check box's other state.
+TEST_F(WindowCoreTest, OkHintsAtTheOtherModeWhereItRestoresMore) {
+  WindowCore& core = Core();
+  core.SetMemoText(kJis);
+  core.Execute(Command::Restore);
+  EXPECT_EQ(view_.hint, "「半角排他モード」のチェックを入れると、より多くの文字を復元できます。"
+                        "Ctrl+Z で元に戻してから、もう一度 OK を押してください。");
+  core.SetMemoText("\x82\xB1\x82\xF1 \x82\xC9\x82\xBF\x82\xCD ok");  // Shift_JIS, checked
+  view_.checked = true;
+  core.Execute(Command::Restore);
+  ASSERT_TRUE(view_.hint.has_value());
+  EXPECT_NE(view_.hint->find("チェックを外す"), std::string::npos) << *view_.hint;
+}
+
+// The hint goes at the next key or click, and with any command or drop.
+TEST_F(WindowCoreTest, TheHintGoesAtTheNextInput) {
+  WindowCore& core = Core();
+  const std::function<void()> ways[] = {
+      [&] { core.UserInput(); },
+      [&] { core.Execute(Command::Clear); },
+      [&] { core.Execute(Command::Undo); },
+      [&] { core.WMDropFiles("/no/such/file"); },
+  };
+  for (const auto& way : ways) {
+    core.SetMemoText("Hello");
+    core.Execute(Command::Restore);
+    ASSERT_TRUE(view_.hint.has_value());
+    way();
+    EXPECT_FALSE(view_.hint.has_value());
+  }
+}
+
+// The scanner for encoded words the restore passes over, at its edges.
+TEST(HasOtherEncodedWord, FindsWordsOfOtherPrefixesOnly) {
+  const struct {
+    const char* in;
+    bool want;
+  } cases[] = {
+      {"=?ISO-2022-JP?B?GyRCJEgbKEI=?=", false},
+      {"=?Iso-2022-JP?B?GyRCJEgbKEI=?=", true},
+      {"=?utf-8?q?caf=C3=A9?=", true},
+      {"=?=?UTF-8?B?5pel?=", true},                 // a false start before the word
+      {"=?UTF-8?B?5pel", false},                    // no "?="
+      {"=?UTF-8?B?5p el?=", false},                 // a space ends the encoded text
+      {"=?UTF-8?BB?5pel?=", false},                 // two encoding letters
+      {"a=?b ?= =??B?x?=", false},                  // no charset name
+      {"=?ISO-2022-JP?B?x=?UTF-8?B?5pel?=", true},  // the "=" that ends one begins the next
+      {"=?UTF-8*ja?B?5pel?=", true},                // RFC 2231 language
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HasOtherEncodedWord(c.in), c.want) << c.in;
   }
 }
 

@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QIcon>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QList>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QResource>
 #include <QString>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cmath>
@@ -61,15 +64,26 @@ std::vector<HeldMessage>& HeldMessages() {
   return held;
 }
 
+void PrintLine(const QByteArray& category, const QString& text) {
+  QByteArray line = category.isEmpty() || category == "default" ? QByteArray() : category + ": ";
+  line += text.toLocal8Bit().trimmed();
+  std::fprintf(stderr, "%s\n", line.constData());
+}
+
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
-    // Qt gives up at start-up only when it cannot use its display.
-    std::fputs("kotonami: cannot connect to a display\n", stderr);
+    // Qt gives up at start-up only when it cannot start its window system;
+    // what it said before says why.
+    std::fputs("kotonami: the window cannot start:\n", stderr);
+    for (const HeldMessage& message : HeldMessages()) PrintLine(message.category, message.text);
+    PrintLine(QByteArray(context.category), text);
     std::fflush(stderr);
     std::_Exit(1);  // nothing was built that needs ending, and Qt is half-built
   }
   HeldMessages().push_back({type, QByteArray(context.category), text});
 }
+
+
 
 }  // namespace
 
@@ -93,6 +107,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QString::fromUtf8(window::ApplicationTitle));
   setDesktopFileName(QStringLiteral("kotonami"));
   setWindowIcon(ProgramIcon());
+  UseJapaneseQtTexts(*this);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -102,6 +117,19 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     ShowException(error.what());
     return false;
   }
+}
+
+// From where Qt keeps its translations; where they are not installed, Qt's
+// texts stay in English.
+bool UseJapaneseQtTexts(QCoreApplication& application) {
+  auto* translator = new QTranslator(&application);
+  if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
 }
 
 void ShowException(std::string_view message) {

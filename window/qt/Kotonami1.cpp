@@ -1,6 +1,7 @@
 #include "Kotonami1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -20,9 +22,12 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -30,6 +35,7 @@
 #include "Application.h"
 #include "Cp932Text.h"
 #include "EdgeAnchors.h"
+#include "MemoClipboard.h"
 
 namespace kotonami {
 namespace {
@@ -142,6 +148,67 @@ bool DeleteCharacterWithSelectorBefore(QPlainTextEdit& box) {
   return true;
 }
 
+QString ToQString(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string ToU16(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+// The text box, whose copies and drags leave as plain text beside the
+// program's own format, and whose pastes of that format give the bytes back.
+class MemoEdit : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+ protected:
+  QMimeData* createMimeDataFromSelection() const override {
+    QMimeData* data = QPlainTextEdit::createMimeDataFromSelection();
+    const window::CopiedText copied = window::CopyFromMemo(ToU16(data->text()));
+    data->setText(ToQString(copied.plain));
+    data->setData(QString::fromLatin1(window::MemoBytesFormat),
+                  QByteArray::fromStdString(copied.bytes));
+    return data;
+  }
+
+  void insertFromMimeData(const QMimeData* source) override {
+    const QString format = QString::fromLatin1(window::MemoBytesFormat);
+    if (!source->hasText() || !source->hasFormat(format)) {
+      QPlainTextEdit::insertFromMimeData(source);
+      return;
+    }
+    const QByteArray bytes = source->data(format);
+    insertPlainText(ToQString(window::PasteIntoMemo(
+        ToU16(source->text()), std::string_view(bytes.constData(), bytes.size()))));
+    ensureCursorVisible();
+  }
+};
+
+// Hears, from the application, each key and mouse button pressed anywhere in
+// the program, and passes them on untouched.
+class InputWatcher : public QObject {
+ public:
+  InputWatcher(QObject* parent, std::function<void()> heard)
+      : QObject(parent), heard_(std::move(heard)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::MouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonPress:
+        heard_();
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> heard_;
+};
+
 QRect ToQRect(const window::Rect& place) {
   return {place.left, place.top, place.width, place.height};
 }
@@ -181,7 +248,7 @@ void TForm1::CreateControls() {
     QWidget* control = nullptr;
     switch (layout.kind) {
       case ControlKind::Memo: {
-        auto* memo = new QPlainTextEdit(this);
+        auto* memo = new MemoEdit(this);
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setTabChangesFocus(true);
@@ -262,6 +329,7 @@ void TForm1::AddKeyboardCommands() {
 
 QMenu* TForm1::CreateMemo1Menu(const QPoint& position) {
   QMenu* menu = Memo1->createStandardContextMenu(position);
+  menu->setToolTipsVisible(true);
   menu->addSeparator();
   menu->addAction(Action1);
   return menu;
@@ -330,14 +398,10 @@ void TForm1::WMDropFiles(const QUrl& firstDropped) {
   }
 }
 
-std::u16string TForm1::MemoShown() const {
-  const QString text = Memo1->toPlainText();
-  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
+std::u16string TForm1::MemoShown() const { return ToU16(Memo1->toPlainText()); }
 
 void TForm1::ReplaceMemo(std::u16string_view shown) {
-  const QString text(reinterpret_cast<const QChar*>(shown.data()),
-                     static_cast<qsizetype>(shown.size()));
+  const QString text = ToQString(shown);
   // Replacing through a cursor keeps the undo history that setPlainText
   // would clear, and the edit block makes the whole replacement one step.
   QTextCursor cursor(Memo1->document());
@@ -387,6 +451,39 @@ void TForm1::ShowWarning(std::string_view utf8) {
                               QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
+}
+
+// Near the box's top left corner, as wide as the box allows, in the
+// colours of a tool tip and the window's font.
+void TForm1::ShowHint(std::string_view utf8) {
+  if (hint_ == nullptr) {
+    hint_ = new QLabel(this, Qt::ToolTip | Qt::BypassGraphicsProxyWidget);
+    hint_->setObjectName(QStringLiteral("Hint"));
+    hint_->setWordWrap(true);
+    hint_->setPalette(QToolTip::palette());
+    hint_->setAutoFillBackground(true);
+    hint_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    hint_->setMargin(4);
+    hint_->setFont(font());  // a window of its own inherits none
+    inputWatcher_ = new InputWatcher(this, [this] { core_.UserInput(); });
+  }
+  constexpr int kInset = 8;
+  hint_->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  hint_->setFixedWidth(std::max(Memo1->width() - 2 * kInset, 120));
+  hint_->adjustSize();
+  hint_->move(Memo1->mapToGlobal(QPoint(kInset, kInset)));
+  hint_->show();
+  qApp->installEventFilter(inputWatcher_);
+}
+
+void TForm1::HideHint() {
+  if (hint_ == nullptr) return;
+  qApp->removeEventFilter(inputWatcher_);
+  hint_->hide();
+}
+
+QLabel* TForm1::ShownHint() const {
+  return hint_ != nullptr && hint_->isVisible() ? hint_ : nullptr;
 }
 
 void TForm1::Close() { close(); }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@ class QCheckBox;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QLabel;
 class QMenu;
 class QPoint;
 class QPlainTextEdit;
@@ -55,8 +57,15 @@ class TForm1 : public QWidget, private window::WindowView {
   // Whether a dropped file is being read.
   bool IsLoading() const { return core_.IsLoading(); }
 
-  // Memo1's context menu: the text box's own, then Action1. The caller owns it.
+  // Memo1's context menu: the text box's own, then Action1, whose hint shows
+  // as the pointer rests on it. The caller owns it.
   QMenu* CreateMemo1Menu(const QPoint& position);
+
+  // Loads a file named on the command line as a dropped one.
+  void OpenFile(const std::filesystem::path& path) { core_.WMDropFiles(path); }
+
+  // The hint over the box after "OK", while it shows; none otherwise.
+  QLabel* ShownHint() const;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -75,6 +84,10 @@ class TForm1 : public QWidget, private window::WindowView {
   // Message boxes: the error one modal, the warning one not.
   void ShowError(std::string_view utf8) override;
   void ShowWarning(std::string_view utf8) override;
+  // A tool-tip window over the box; a filter on the application hears the
+  // next key or click while it shows.
+  void ShowHint(std::string_view utf8) override;
+  void HideHint() override;
   // The widgets' state.
   bool IsChecked(window::Control checkBox) const override;
   void EnableControl(window::Control control, bool enabled) override;
@@ -96,6 +109,8 @@ class TForm1 : public QWidget, private window::WindowView {
   QWidget* ControlWidget(window::Control control) const;
 
   std::array<QWidget*, window::Form1ControlCount> controls_{};
+  QLabel* hint_ = nullptr;
+  QObject* inputWatcher_ = nullptr;
   // Last, so that it goes first: a load's word never finds the view half gone.
   window::WindowCore core_;
 };

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "AxisPlacement.h"
 #include "Cp932Text.h"
 #include "EditText.h"
+#include "MemoClipboard.h"
 #include "WideText.h"
 
 namespace kotonami {
@@ -30,6 +32,9 @@ constexpr wchar_t kClassName[] = L"TForm1";
 // Posted to the window when a load has its result; the number of the load
 // comes with it.
 constexpr UINT kLoadFinished = WM_APP + 1;
+
+// The hint balloon's one tool.
+constexpr UINT_PTR kHintTool = 1;
 
 // Each control's id is this plus its place in the stored layout.
 constexpr int kFirstControlId = 101;
@@ -112,6 +117,51 @@ void RegisterWindowClass(HINSTANCE instance) {
   }
 }
 
+// Whether the message is a key or a mouse button pressed.
+bool IsPress(UINT message) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+UINT MemoBytesClipboardFormat() {
+  static const UINT format = RegisterClipboardFormatW(windows::Widen(window::MemoBytesFormat).c_str());
+  return format;
+}
+
+// Hands `size` bytes to the clipboard under `format`; the clipboard owns them then.
+void SetClipboardBytes(UINT format, const void* bytes, std::size_t size) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (memory == nullptr) return;
+  std::memcpy(GlobalLock(memory), bytes, size);
+  GlobalUnlock(memory);
+  if (SetClipboardData(format, memory) == nullptr) GlobalFree(memory);
+}
+
+// The clipboard's data of `format` up to its first NUL unit, if it has any.
+template <typename Unit>
+std::optional<std::basic_string<Unit>> ClipboardUnits(UINT format) {
+  HANDLE memory = GetClipboardData(format);
+  if (memory == nullptr) return std::nullopt;
+  const auto* units = static_cast<const Unit*>(GlobalLock(memory));
+  if (units == nullptr) return std::nullopt;
+  const std::size_t capacity = GlobalSize(memory) / sizeof(Unit);
+  std::size_t length = 0;
+  while (length < capacity && units[length] != 0) ++length;
+  std::basic_string<Unit> text(units, length);
+  GlobalUnlock(memory);
+  return text;
+}
+
 void ShowMessageBox(HWND owner, std::string_view message, UINT icon) {
   MessageBoxW(owner, windows::Widen(message).c_str(),
               windows::Widen(window::ApplicationTitle).c_str(), MB_OK | icon);
@@ -151,6 +201,19 @@ LRESULT CALLBACK TForm1::MemoProcedure(HWND memo, UINT message, WPARAM wParam, L
         return self.history_->CanUndo() && !self.IsLoading();
       case WM_CHAR:
         if (wParam == VK_BACK) SelectCharacterWithSelectorBefore(memo, self.history_->Text());
+        break;
+      case WM_COPY:
+        self.CopyMemoSelection();
+        return 0;
+      case WM_CUT:  // copied as WM_COPY is, then cleared
+        if (!self.CopyMemoSelection()) return 0;
+        message = WM_CLEAR;
+        break;
+      case WM_PASTE:
+        if (const std::optional<std::wstring> text = self.ClipboardTextToPaste()) {
+          self.history_->BeforeInput();
+          return DefSubclassProc(memo, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text->c_str()));
+        }
         break;
       default:
         break;
@@ -201,6 +264,16 @@ void TForm1::CreateControls() {
   toolTips_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0,
                               0, handle_, nullptr, instance, nullptr);
   SendMessageW(toolTips_, TTM_SETMAXTIPWIDTH, 0, 400);
+  hintTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_BALLOON | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                             handle_, nullptr, instance, nullptr);
+  TTTOOLINFOW hint{};
+  hint.cbSize = sizeof hint;
+  hint.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+  hint.hwnd = handle_;
+  hint.uId = kHintTool;
+  hint.lpszText = const_cast<wchar_t*>(L"");
+  SendMessageW(hintTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&hint));
   for (std::size_t i = 0; i < window::Form1ControlCount; ++i) {
     const window::ControlLayout& layout = window::Form1Controls[i];
     HWND control = CreateWindowExW(
@@ -250,6 +323,12 @@ void TForm1::UseDpi(UINT dpi) {
   for (HWND control : controls_) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   }
+  // The tips too: the system's tip font may lack Japanese (a fresh Wine
+  // prefix shows boxes).
+  for (HWND tips : {toolTips_, hintTip_}) {
+    SendMessageW(tips, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  SendMessageW(hintTip_, TTM_SETMAXTIPWIDTH, 0, Scaled(280));
   if (font_ != nullptr) DeleteObject(font_);
   font_ = font;
 }
@@ -344,6 +423,62 @@ void TForm1::ShowError(std::string_view utf8) { kotonami::ShowError(handle_, utf
 
 void TForm1::ShowWarning(std::string_view utf8) { ShowMessageBox(handle_, utf8, MB_ICONWARNING); }
 
+// The balloon's stem points into the box near its top left corner.
+void TForm1::ShowHint(std::string_view utf8) {
+  hintText_ = windows::Widen(utf8);
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = handle_;
+  tool.uId = kHintTool;
+  tool.lpszText = hintText_.data();  // the tips keep a copy
+  SendMessageW(hintTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  RECT box{};
+  GetWindowRect(Memo1, &box);
+  const int x = box.left + Scaled(24);
+  const int y = box.top + Scaled(12);
+  SendMessageW(hintTip_, TTM_TRACKPOSITION, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  SendMessageW(hintTip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TForm1::HideHint() {
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = handle_;
+  tool.uId = kHintTool;
+  SendMessageW(hintTip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+  hintText_.clear();
+}
+
+std::wstring TForm1::ShownHint() const { return hintText_; }
+
+bool TForm1::CopyMemoSelection() const {
+  DWORD start = 0, end = 0;
+  SendMessageW(Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const std::wstring text = memoBox_.Text();
+  if (start >= end || end > text.size()) return false;
+  const window::CopiedText copied =
+      window::CopyFromMemo(FromEditLines(std::wstring_view(text).substr(start, end - start)));
+  const std::wstring plain = ToEditLines(copied.plain);
+  if (!OpenClipboard(handle_)) return false;
+  EmptyClipboard();
+  SetClipboardBytes(CF_UNICODETEXT, plain.c_str(), (plain.size() + 1) * sizeof(wchar_t));
+  SetClipboardBytes(MemoBytesClipboardFormat(), copied.bytes.c_str(), copied.bytes.size() + 1);
+  CloseClipboard();
+  return true;
+}
+
+std::optional<std::wstring> TForm1::ClipboardTextToPaste() const {
+  if (!IsClipboardFormatAvailable(MemoBytesClipboardFormat()) ||
+      !IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(handle_)) {
+    return std::nullopt;
+  }
+  const std::optional<std::wstring> plain = ClipboardUnits<wchar_t>(CF_UNICODETEXT);
+  const std::optional<std::string> bytes = ClipboardUnits<char>(MemoBytesClipboardFormat());
+  CloseClipboard();
+  if (!plain) return std::nullopt;
+  return ToEditLines(window::PasteIntoMemo(FromEditLines(*plain), bytes));
+}
+
 void TForm1::Close() { SendMessageW(handle_, WM_CLOSE, 0, 0); }
 
 void TForm1::PostLoadFinished(unsigned number) {
@@ -427,6 +562,7 @@ void TForm1::Command(int id) {
 }
 
 bool TForm1::TranslateKeys(MSG& message) {
+  if (IsPress(message.message)) core_.UserInput();
   const bool control = message.message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 &&
                        GetKeyState(VK_MENU) >= 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0;

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,11 +43,19 @@ class TForm1 : private window::WindowView {
   // Whether a dropped file is being read.
   bool IsLoading() const { return core_.IsLoading(); }
 
+  // Loads a file named on the command line (a file dropped on the program,
+  // or opened with it) as a dropped one.
+  void OpenFile(const std::filesystem::path& path) { core_.WMDropFiles(path); }
+
+  // The hint balloon over the box, when it shows: its text; empty otherwise.
+  std::wstring ShownHint() const;
+
   // Memo1's context menu: the control's own commands, then Action1's.
   HMENU CreateMemo1Menu() const;
 
   // Tab between the controls, Enter on a button and the window's keys: true
-  // when the message was handled so.
+  // when the message was handled so. Every key and button press also tells
+  // the core, before it is handled, so that a hint shown goes.
   bool TranslateKeys(MSG& message);
 
   // The controls, in their declared order.
@@ -75,6 +84,10 @@ class TForm1 : private window::WindowView {
   // Message boxes, WM_CLOSE, and the load's word as a posted message.
   void ShowError(std::string_view utf8) override;
   void ShowWarning(std::string_view utf8) override;
+  // A tracking balloon of the window's own, in the window's font (the EDIT
+  // control's own balloon comes in the system's font).
+  void ShowHint(std::string_view utf8) override;
+  void HideHint() override;
   void Close() override;
   void PostLoadFinished(unsigned number) override;
 
@@ -90,6 +103,12 @@ class TForm1 : private window::WindowView {
   // Hands the first dropped file to the core and releases the drop.
   void WMDropFiles(HDROP drop);
   void SetCursorAtOnce() const;
+  // Copies the box's selection out: plain text without form selectors, and
+  // the bytes in the program's own format. False when nothing is selected.
+  bool CopyMemoSelection() const;
+  // What a paste inserts, in the control's lines: the bytes of the program's
+  // own format where they came with the plain text, else the plain text.
+  std::optional<std::wstring> ClipboardTextToPaste() const;
   void CreateControls();
   void UseDpi(UINT dpi);
   void PlaceControls(int clientWidth, int clientHeight);
@@ -107,6 +126,8 @@ class TForm1 : private window::WindowView {
 
   HWND handle_ = nullptr;
   HWND toolTips_ = nullptr;
+  HWND hintTip_ = nullptr;
+  std::wstring hintText_;  // while the balloon shows
   std::array<HWND, window::Form1ControlCount> controls_{};
   HFONT font_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;

@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 """The real program in an X session (Xvfb): the window's title, class, icon
 and place as a window manager reads them, ESC-lost JIS typed in and restored
-by "OK" in half-width exclusive mode, screenshots of the window and of a
-tool tip, exit code 0 whether the window is closed by "終了" or by its close
-command, and one line and exit code 1 where no display can be reached.
+by "OK" in half-width exclusive mode with no hint, a hint after "OK" on a
+word the restore does not take that goes at the next key, screenshots of the
+window, of a tool tip, of the hint and of the box's Japanese context menu, a
+file named on the command line loaded, copied out as plain text beside its
+bytes and pasted back as those bytes, exit code 0 whether the window is
+closed by "終了" or by its close command, and, where Qt cannot start, the
+program's line, Qt's reason and exit code 1.
 
 With --launch-quit N it instead starts and quits the program N times, by
 "終了", the close command and Ctrl+Q in turn, with and without text in the
@@ -16,13 +20,15 @@ import argparse
 import os
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
 
 from Xlib import X, error  # noqa: E402
 
-from xsession import (BUTTON_OK, BUTTON_QUIT, CHECKBOX_HALF_WIDTH, MEMO1,  # noqa: E402
+from xsession import (BUTTON_CLEAR, BUTTON_OK, BUTTON_QUIT, CHECKBOX_HALF_WIDTH,  # noqa: E402
+                      MEMO1,
                       STORED_CLIENT_SIZE, TITLE, WAIT_SECONDS, MainWindow, TestFailed,
                       XSession, wait_until)
 
@@ -36,6 +42,15 @@ POSITION = (213, 120)
 # plus the byte), and 0xC0 on its own is the half-width katakana ﾀ.
 TYPED_TEXT = "$B$3$s$K$A$O(B"
 TYPED_TEXT_RESTORED = "ぢこんにちは\uf784ﾀ"
+
+# An encoded word with a lower-case encoding letter, which the restore does
+# not take.
+LOWER_B_HEADER = "Subject: =?ISO-2022-JP?b?GyRCJEgkJCQmGyhC?="
+
+# 髙 in its NEC-selected form (EE E0), which the box shows with a form
+# selector after it, then 橋: copied out, the plain text has no selector.
+TAKAHASHI_BYTES = b"\xee\xe0\x8b\xb4"
+BYTES_TARGET = "application/x-kotonami-cp932"
 
 passed = 0
 failures = []
@@ -89,7 +104,8 @@ def check_restore(session, main):
 
 
 def shown_tool_tip(session, main):
-    """The tool tip window if one shows: a mapped window other than the main one."""
+    """The tool tip (or hint) window if one shows: a mapped window other than
+    the main one."""
     for window in session.mapped_windows():
         try:
             if window.id != main.id and window.get_geometry().width > 100:
@@ -110,18 +126,88 @@ def check_tool_tip(session, main):
     session.screenshot("tool-tip")
 
 
+def check_hint(session, main):
+    """"OK" on a word the restore does not take: a hint shows over the box
+    and goes at the next key."""
+    main.replace_box_text(LOWER_B_HEADER)
+    main.click(BUTTON_OK)
+    try:
+        hint = wait_until(lambda: shown_tool_tip(session, main), "the hint")
+    except TestFailed:
+        hint = None
+    check(hint is not None, "no hint shows after OK on a lower-case ?b? word")
+    session.screenshot("hint")
+    main.keys("Right")
+    check(shown_tool_tip(session, main) is None, "the hint stays after a key")
+
+
+def check_context_menu(session, main):
+    """The box's context menu, Qt's own items in Japanese (the offscreen test
+    reads their texts): a screenshot to look at."""
+    x, y = main.centre(MEMO1)
+    session.run("xdotool", "mousemove", "--window", str(main.id), str(x), str(y), "click", "3")
+    try:
+        wait_until(lambda: shown_tool_tip(session, main), "the context menu")
+    except TestFailed:
+        check(False, "no context menu shows")
+    time.sleep(0.3)  # let it paint
+    session.screenshot("context-menu-japanese")
+    main.keys("Escape")
+
+
+def clipboard_bytes(session, target):
+    result = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target],
+                            env=session.env, capture_output=True, timeout=WAIT_SECONDS)
+    return result.stdout if result.returncode == 0 else None
+
+
+def check_file_argument_and_copy(session, program, folder):
+    """`kotonami FILE` loads the file; copying it out gives plain text beside
+    the bytes, and pasting it back gives the bytes again."""
+    path = folder / "髙橋.txt"
+    path.write_bytes(TAKAHASHI_BYTES)
+    main = MainWindow(session, session.start([str(program), str(path)], env=session.env))
+    try:
+        main.expect_box("髙橋")  # copies the box: the plain text has no selector
+    except TestFailed as failure:
+        check(False, "kotonami FILE, copied out: " + str(failure))
+    else:
+        check(True, "kotonami FILE, copied out")
+    copied = clipboard_bytes(session, BYTES_TARGET)
+    check(copied == TAKAHASHI_BYTES, "the copied bytes are %r" % copied)
+    main.click(BUTTON_CLEAR)
+    main.click(MEMO1)
+    main.keys("ctrl+v", "ctrl+a", "ctrl+c")
+    pasted = None
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline and pasted != TAKAHASHI_BYTES:
+        time.sleep(0.2)
+        pasted = clipboard_bytes(session, BYTES_TARGET)
+    check(pasted == TAKAHASHI_BYTES, "pasted back, the box holds %r" % pasted)
+    main.click(BUTTON_QUIT)
+    code = main.exit_code()
+    check(code == 0, "exit code after kotonami FILE is %d" % code)
+
+
 def check_without_display(program):
-    """Where no display can be reached: one line on standard error, exit 1."""
-    for display in (None, ":99999"):
+    """Where Qt cannot start: the program's line, then Qt's own reason, and
+    exit code 1."""
+    cases = (
+        ("without DISPLAY", {}, b"could not connect to display"),
+        ("with DISPLAY=:99999", {"DISPLAY": ":99999"}, b"could not connect to display :99999"),
+        ("with a platform plugin missing", {"QT_QPA_PLATFORM": "nosuchplugin"},
+         b'platform plugin "nosuchplugin"'),
+    )
+    for what, settings, reason in cases:
         environment = {k: v for k, v in os.environ.items()
                        if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-        if display:
-            environment["DISPLAY"] = display
+        environment.update(settings)
         result = subprocess.run([program], env=environment, capture_output=True,
                                 timeout=WAIT_SECONDS)
-        what = "with DISPLAY=%s" % display if display else "without DISPLAY"
         check(result.returncode == 1, "%s: exit code %d" % (what, result.returncode))
-        check(result.stderr == b"kotonami: cannot connect to a display\n" and not result.stdout,
+        first, _, rest = result.stderr.partition(b"\n")
+        check(first == b"kotonami: the window cannot start:" and reason in rest
+              and not result.stdout,
               "%s: printed %r %r" % (what, result.stdout, result.stderr))
 
 
@@ -154,6 +240,9 @@ def use_the_window(session, program):
     main = MainWindow(session, session.start_program(program))
     check_window_as_shown(session, main)
     check_restore(session, main)
+    check(shown_tool_tip(session, main) is None, "a hint shows after a good restore")
+    check_hint(session, main)
+    check_context_menu(session, main)
     check_tool_tip(session, main)
     main.click(BUTTON_QUIT)
     code = main.exit_code()
@@ -163,6 +252,8 @@ def use_the_window(session, program):
     main.send_close_command()
     code = main.exit_code()
     check(code == 0, "exit code after the close command is %d" % code)
+
+    check_file_argument_and_copy(session, program, session.output)
 
 
 def main():

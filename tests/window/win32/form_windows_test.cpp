@@ -2,7 +2,9 @@
 // (what the commands do is the core's, tested against a fake view): its undo
 // history with commands as edits and typing as steps of its own, the box's
 // menu, the look while a file loads and the word of a load's end posted to
-// the window, the drop's path, and errors in a box captioned "Fumiroku".
+// the window, the drop's path and a file named on the command line, the hint
+// balloon after "OK" and the tips' font, copying out and pasting back, and
+// errors in a box captioned "Fumiroku".
 // Runs under Wine, whose null display driver gives the window its messages
 // without an X server.
 #include <windows.h>
@@ -24,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -402,6 +405,113 @@ TEST_F(WindowsFormTest, ASlowLoadShowsAndClearGivesItUp) {
   EXPECT_EQ(Bytes(), Hex("kept"));
   Undo();
   EXPECT_EQ(Bytes(), "");  // the drop was no edit
+}
+
+LOGFONTW FontOf(HWND window) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font;
+}
+
+// The tip windows the form owns: its tool tips and its hint balloon.
+std::vector<HWND> TipWindowsOf(HWND form) {
+  struct Found {
+    HWND form;
+    std::vector<HWND> tips;
+  } found{form, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        auto& found = *reinterpret_cast<Found*>(data);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (std::wstring_view(name) == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == found.form) {
+          found.tips.push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.tips;
+}
+
+// A lower-case "?b?" word: after "OK" the box holds the restore's result and
+// the hint balloon shows, until the next key; a good restore shows none.
+// Every tip is in the window's Japanese font.
+TEST_F(WindowsFormTest, HintAfterOkGoesAtTheNextKey) {
+  MakeForm();
+  SendMessageW(Form().CheckBox1, BM_SETCHECK, BST_CHECKED, 0);
+  Form().SetMemoText("Subject: =?ISO-2022-JP?b?GyRCJEgkJCQmGyhC?=");
+  Click(Form().Button1);
+  EXPECT_NE(Form().ShownHint().find(L"Ctrl+R"), std::wstring::npos);
+  const std::vector<HWND> tips = TipWindowsOf(Form().Handle());
+  ASSERT_EQ(tips.size(), 2u);
+  // A tip keeps a copy of the font it is given: the same face, height and
+  // character set.
+  const LOGFONTW font = FontOf(Form().Memo1);
+  for (HWND tip : tips) {
+    const LOGFONTW tipFont = FontOf(tip);
+    EXPECT_STREQ(tipFont.lfFaceName, font.lfFaceName);
+    EXPECT_EQ(tipFont.lfHeight, font.lfHeight);
+    EXPECT_EQ(tipFont.lfCharSet, SHIFTJIS_CHARSET);
+  }
+
+  PostMessageW(Form().Memo1, WM_KEYDOWN, VK_RIGHT, 0);
+  Pump();
+  EXPECT_EQ(Form().ShownHint(), L"");
+
+  Form().SetMemoText("Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=");
+  Click(Form().Button1);
+  EXPECT_EQ(Bytes(), Hex("\x82\xC6\x82\xA2\x82\xA4"));
+  EXPECT_EQ(Form().ShownHint(), L"");
+}
+
+// Copied out: plain text without the form selector, and the bytes beside it
+// in the program's own format; pasted back: exactly the bytes. Plain text
+// alone takes the form each character encodes to.
+TEST_F(WindowsFormTest, CopyIsPlainTextAndPasteGivesTheBytesBack) {
+  MakeForm();
+  const std::string takahashi = "\xEE\xE0\x8B\xB4";  // 髙 in its NEC-selected form, 橋
+  Form().SetMemoText(takahashi);
+  SendMessageW(Form().Memo1, EM_SETSEL, 0, -1);
+  SendMessageW(Form().Memo1, WM_COPY, 0, 0);
+  ASSERT_TRUE(OpenClipboard(Form().Handle()));
+  const auto* plain = static_cast<const wchar_t*>(GlobalLock(GetClipboardData(CF_UNICODETEXT)));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(std::wstring(plain), L"髙橋");
+  GlobalUnlock(GetClipboardData(CF_UNICODETEXT));
+  CloseClipboard();
+
+  Form().SetMemoText("");
+  SendMessageW(Form().Memo1, WM_PASTE, 0, 0);
+  EXPECT_EQ(Bytes(), Hex(takahashi));
+
+  SendMessageW(Form().Memo1, EM_SETSEL, 0, -1);
+  SendMessageW(Form().Memo1, WM_CUT, 0, 0);
+  EXPECT_EQ(Bytes(), "");
+  SendMessageW(Form().Memo1, WM_PASTE, 0, 0);
+  EXPECT_EQ(Bytes(), Hex(takahashi));
+
+  ASSERT_TRUE(OpenClipboard(Form().Handle()));
+  EmptyClipboard();
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof L"髙橋");
+  std::memcpy(GlobalLock(memory), L"髙橋", sizeof L"髙橋");
+  GlobalUnlock(memory);
+  SetClipboardData(CF_UNICODETEXT, memory);
+  CloseClipboard();
+  Form().SetMemoText("");
+  SendMessageW(Form().Memo1, WM_PASTE, 0, 0);
+  EXPECT_EQ(Bytes(), Hex("\xFB\xFC\x8B\xB4"));
+}
+
+// A file named on the command line loads as a dropped one: CRs dropped.
+TEST_F(WindowsFormTest, AFileOpenedWithTheProgramLoads) {
+  MakeForm();
+  const fs::path path = fs::temp_directory_path() / L"開く.txt";
+  std::ofstream(path, std::ios::binary) << "$B$3$s\r\n";
+  Form().OpenFile(path);
+  ASSERT_TRUE(PumpUntil([this] { return !Form().IsLoading(); }));
+  EXPECT_EQ(Bytes(), Hex("$B$3$s\n"));
+  fs::remove(path);
 }
 
 TEST(WindowsProgram, AnExceptionAtStartUpIsShownAndTheExitCodeIsZero) {

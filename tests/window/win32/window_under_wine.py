@@ -4,9 +4,11 @@ then types, ticks, restores, drops a Japanese-named file (which Wine hands
 over as WM_DROPFILES), takes "OK" back with Ctrl+Z and makes it again with
 Ctrl+Y and Ctrl+Shift+Z, drops a Japanese-named file past the size limit
 (an error box shows, the box keeps its text), repairs a header in place with
-Ctrl+R and from the box's context menu, and quits with 終了, with a
-screenshot of each step. Then starts it again at 200 % (192 dpi) and checks
-that it scaled.
+Ctrl+R and from the box's context menu, shows the hint balloon after "OK" on
+a word the restore does not take (its screenshot shows the window's font)
+until the next key, and quits with 終了, with a screenshot of each step.
+Then starts it with a file named on the command line, which loads, and
+again at 200 % (192 dpi) and checks that it scaled.
 
 usage: window_under_wine.py WINE_RUN PREFIX KOTONAMI_EXE OUTPUT_FOLDER
 """
@@ -36,8 +38,9 @@ class Wine:
     def __init__(self, runner, prefix, program):
         self.runner, self.prefix, self.program = runner, prefix, program
 
-    def start(self, session):
-        return session.start([self.runner, self.prefix, self.program], env=session.env)
+    def start(self, session, *arguments):
+        return session.start([self.runner, self.prefix, self.program, *arguments],
+                             env=session.env)
 
     def set_dpi(self, session, dpi):
         """The resolution Wine gives its programs, as Windows' display scale
@@ -123,6 +126,45 @@ def drop_too_large(session, window):
     window.expect_box(e2e.TYPED_TEXT_RESTORED)
 
 
+# A header whose encoded word has a lower-case encoding letter, which the
+# restore does not take.
+LOWER_B_HEADER = "Subject: =?ISO-2022-JP?b?GyRCJEgkJCQmGyhC?="
+
+
+def shown_popup(session, window):
+    """A mapped window other than the main one (the hint balloon)."""
+    for shown in session.mapped_windows():
+        try:
+            if shown.id != window.id and shown.get_geometry().width > 100:
+                return shown
+        except (error.BadWindow, error.BadDrawable):
+            pass  # gone meanwhile
+    return None
+
+
+def hint_after_ok(session, window):
+    """"OK" on a word the restore does not take: a balloon over the box, in
+    the window's font, until the next key."""
+    window.replace_box_text(LOWER_B_HEADER)
+    window.click(CHECKBOX_HALF_WIDTH)
+    window.click(BUTTON_OK)
+    wait_until(lambda: shown_popup(session, window), "the hint balloon")
+    session.screenshot("hint")
+    window.keys("Right")
+    wait_until(lambda: shown_popup(session, window) is None, "the hint balloon to go")
+    window.click(CHECKBOX_HALF_WIDTH)
+
+
+def open_file_on_the_command_line(session, wine):
+    """kotonami.exe FILE, as Explorer starts it for a file dropped on it."""
+    path = session.output / "開く メール.txt"
+    path.write_bytes(e2e.TYPED_TEXT.encode() + b"\r\n")
+    window = MainWindow(session, wine.start(session, "Z:" + str(path).replace("/", "\\")))
+    window.expect_box(e2e.TYPED_TEXT + "\n")
+    session.screenshot("opened-with")
+    e2e.quit_with_exit_code_0(session, window)
+
+
 def use_under_wine(session, wine):
     wine.set_dpi(session, 96)
     program = wine.start(session)
@@ -133,7 +175,9 @@ def use_under_wine(session, wine):
     undo_and_redo_ok(session, window)
     drop_too_large(session, window)
     e2e.repair_in_context(session, window)
+    hint_after_ok(session, window)
     e2e.quit_with_exit_code_0(session, window)
+    open_file_on_the_command_line(session, wine)
 
 
 def use_at_200_percent(session, wine):
