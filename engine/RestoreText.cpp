@@ -202,11 +202,16 @@ std::size_t RestoreTextStreamedWithin(std::string_view text, bool HalfWidthExclu
                                                               decoded.textLength))
                    : windows.emplace(SourceBuffer, L, limits.window);
 
-  // The run held whole: stage 2 once, counting the votes as it writes the
-  // run, then stage 4 over the run.
+  // Half-width exclusive mode, the run held whole: stage 2 once, counting
+  // the votes as it writes the run, then stage 4 over the run. In Shift_JIS
+  // mode the run is never held: it is fresh memory the size of the text,
+  // whose first touch a fresh process pays page by page (measured: twice
+  // the filter's time on 8 MB where the system gives no huge pages), while
+  // the pass that only counts the votes costs about what those faults cost
+  // in huge pages.
   const std::size_t D = decoded.D;
   const std::size_t held = (decoded.WorkBuffer ? D : 0) + D + 2;
-  if (decodedWhole && held <= limits.heldWhole) {
+  if (HalfWidthExclusive && decodedWhole && held <= limits.heldWhole) {
     const auto jis = std::make_unique_for_overwrite<std::uint8_t[]>(D + 2);
     ExtractionState state;
     PairVoteCounter votes;

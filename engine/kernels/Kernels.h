@@ -8,10 +8,11 @@
 // The active kernel is chosen once, at first use: the best that this
 // processor runs. Tests and benchmarks may force another.
 //
-// One loop is not a kernel's: encoded-word decoding copies the short text
-// between words with the block functions of the build's baseline
-// (BaselineBlocks), inline, since a call through the active kernel for each
-// stretch cost it some 6 % more instructions.
+// Two loops are no kernel's: encoded-word decoding copies the short text
+// between words, and the repair skips ASCII between stretches of other
+// text, with the block functions of the build's baseline (BaselineBlocks),
+// inline, since a call through the active kernel for each stretch cost the
+// copy some 6 % more instructions.
 #pragma once
 
 #include <cstddef>
