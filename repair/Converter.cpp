@@ -45,6 +45,11 @@ std::size_t IllFormedLength(const std::uint8_t* at, std::size_t left) {
 // character (a code point past U+10FFFF, a surrogate, the five- and six-byte
 // forms some converters still write) becomes one U+FFFD. Returns how many did.
 std::size_t AppendConverted(std::string_view utf8, TextOutput& out) {
+  // Nearly always all of it is: IsValidUtf8 says so at a few bytes a step.
+  if (IsValidUtf8(utf8)) {
+    out.Append(utf8);
+    return 0;
+  }
   const std::uint8_t* bytes = Bytes(utf8);
   std::size_t from = 0, replaced = 0;
   for (std::size_t at = SkipAscii(bytes, 0, utf8.size()); at < utf8.size();) {
@@ -102,7 +107,10 @@ Converter::Taken Converter::Convert(std::string_view text, bool more, TextOutput
   conversion_.Reset();  // from the initial state
   const char* in = text.data();
   std::size_t inLeft = text.size();
-  std::array<char, 16 * 1024> chunk;
+  // glibc converts CP932 and EUC-JP to UTF-8 in two steps, and where the
+  // output is full it converts the last piece of input again: a large chunk
+  // makes that rare.
+  std::array<char, 64 * 1024> chunk;
   std::size_t outside = 0;
   while (inLeft > 0) {
     char* to = chunk.data();
