@@ -161,6 +161,7 @@ class MailRepairer {
   TextOutput& out_;
   const NoteSink& notes_;
   TextOutput::Sink forward_;  // a piece's blocks, on to out_
+  TextOutput piece_{kRepairBlockSize, forward_};  // one for every piece: its block is kept
   LabelReader labels_;
   std::size_t work_ = 0;
 };
@@ -190,11 +191,15 @@ void MailRepairer::RepairRegion(MailRegion&& region) {
 // Repairs `text` as a text of its own into out_; the first of its UTF-8 to
 // `head`, if given, enough for a note.
 void MailRepairer::RepairPlain(std::string_view text, const NoteSink& notes, std::string* head) {
-  TextOutput::Sink withHead = [this, head](std::string_view block) {
+  if (head == nullptr) {
+    work_ += RepairPlainText(text, piece_, notes);
+    return;
+  }
+  const TextOutput::Sink withHead = [this, head](std::string_view block) {
     if (head->size() < 4 * kNoteResultCharacters) head->append(block.substr(0, 4 * kNoteResultCharacters));
     out_.Append(block);
   };
-  TextOutput piece(kRepairBlockSize, head != nullptr ? withHead : forward_);
+  TextOutput piece(kRepairBlockSize, withHead);
   work_ += RepairPlainText(text, piece, notes);
 }
 

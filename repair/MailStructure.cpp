@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -158,6 +159,7 @@ class MailReader {
   const MailRegionSink& sink_;
   std::size_t textStart_ = 0;  // where the Text region not yet handed on starts
   std::vector<std::string> boundaries_;  // of the multipart bodies being read, outermost first
+  std::pair<std::size_t, Header> started_{std::string_view::npos, {}};  // the last message found to start
   std::size_t work_ = 0;
 };
 
@@ -213,7 +215,8 @@ std::optional<Header> MailReader::ReadHeader(std::size_t at) {
     }
     if (field && !continued) {
       ++header.fields;
-      name = Lower(text_.substr(pos, colon - pos));
+      name.clear();  // its room kept from field to field
+      for (std::size_t at = pos; at < colon; ++at) name += LowerByte(text_[at]);
       header.messageField = header.messageField || IsMessageField(name);
       valueStart = colon + 1;
     }
@@ -259,23 +262,31 @@ void MailReader::ReadField(std::string_view name, std::size_t valueStart, std::s
 
 // Whether a message starts at `at`, a line start after a blank line or the
 // text's start: an mbox "From " line, or header fields that a message has.
+// Its fields are kept for Run, which reads the message next.
 bool MailReader::StartsMessage(std::size_t at) {
+  std::optional<Header> header;
   if (text_.substr(at, 5) == "From ") {
     const Line line = LineAt(at);
-    if (IsMboxFrom(line)) return ReadHeader(line.end).has_value();
+    if (IsMboxFrom(line) && (header = ReadHeader(line.end))) {
+      started_ = {at, std::move(*header)};
+      return true;
+    }
   }
-  const std::optional<Header> header = ReadHeader(at);
-  return header && header->fields >= 2 && header->messageField;
+  header = ReadHeader(at);
+  if (!header || header->fields < 2 || !header->messageField) return false;
+  started_ = {at, std::move(*header)};
+  return true;
 }
 
 std::size_t MailReader::Run() {
   bool afterBlank = true;
   for (std::size_t pos = 0; pos < text_.size();) {
-    if (afterBlank && StartsMessage(pos)) {
+    // A body that ends where a message starts has read its fields already.
+    if (afterBlank && (started_.first == pos || StartsMessage(pos))) {
       Cut(pos);
-      const Line line = LineAt(pos);
-      const std::size_t fields = IsMboxFrom(line) ? line.end : pos;
-      pos = ReadMessage(*ReadHeader(fields), 0);
+      started_.first = std::string_view::npos;
+      const Header header = std::move(started_.second);  // reading on finds the next
+      pos = ReadMessage(header, 0);
       Cut(pos);
       afterBlank = true;  // where a message ends, another starts, or the text ends
       continue;

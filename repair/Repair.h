@@ -56,6 +56,11 @@ struct Repaired {
 // comes back as it stands. A text without damage comes back as itself in
 // UTF-8, with no note; so does code (runs and words in string literals and
 // comments). NUL bytes are text like any other.
+// Where the text holds mail, each message is read in its own charset; a
+// text body in Base64 or quoted-printable is decoded and read in its part's
+// label (or, when its bytes cannot be in it, as any text, with a note);
+// RFC 2231 parameters come back as name="..."; a part that is not text
+// stays as it stands. Notes of a decoded body point at the whole body.
 Repaired RepairText(std::string_view text);
 
 // The block size of RepairTextStreamed: small enough to stay in cache.

@@ -54,6 +54,25 @@ std::vector<Shape> HostileShapes() {
   shapes.push_back({"words cut short", "", "=?utf-8?B?5pel "});
   shapes.push_back({"split characters", "", "\x82\r\n"});
   shapes.push_back({"bytes of no character", "", "\xFF"});
+  // Mail: messages and fields found, bodies decoded, boundaries matched.
+  const std::string message = "From: a@example.com\nSubject: x\n";
+  shapes.push_back({"messages one after another", "", message + "\nx\n\n"});
+  shapes.push_back({"mbox messages", "", "From a@b Mon Dec  1 10:30:00 2026\n" + message + "\nx\n\n"});
+  shapes.push_back({"fields of no message after blank lines", "", "\nA: b\nC: d\n"});
+  shapes.push_back({"multipart bodies nested in each other", message,
+                    "Content-Type: multipart/mixed; boundary=b\n\n--b\n"});
+  shapes.push_back({"parts cut by soft breaks",
+                    message + "Content-Type: multipart/mixed; boundary=b\n\n",
+                    "--b\nContent-Type: text/plain; charset=iso-2022-jp\n"
+                    "Content-Transfer-Encoding: quoted-printable\n\n=1B$B$3=\n$s=1B(B\n"});
+  shapes.push_back({"one Base64 body",
+                    message + "Content-Type: text/plain; charset=euc-jp\nContent-Transfer-Encoding: base64\n\n",
+                    "xvzL3LjspM6l4aG8pes=\n"});
+  shapes.push_back({"boundary lines almost a boundary",
+                    message + "Content-Type: multipart/mixed; boundary=" + std::string(60, 'b') + "\n\n",
+                    "--" + std::string(59, 'b') + "\n"});
+  shapes.push_back({"RFC 2231 sections in one field", message + "Content-Type: text/plain;",
+                    "\n n*0*=utf-8''%E3%81; n*1*=%82"});
   return shapes;
 }
 
