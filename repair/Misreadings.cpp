@@ -20,17 +20,50 @@ namespace {
 // ---- Finding the marks of a misreading, a block at a time ----
 
 // The first bytes of the UTF-8 of every mark: C1 controls and Latin-1 signs
-// (0xC2), Latin-1 letters (0xC3), CP1252's signs (0xC5 0xC6 0xCB 0xE2),
-// box drawing (0xE2), 縺 繧 繝 (0xE7) and half-width katakana (0xEF).
-constexpr std::array<std::uint8_t, 8> kMarkLeads = {0xC2, 0xC3, 0xC5, 0xC6, 0xCB, 0xE2, 0xE7, 0xEF};
+// (0xC2), Latin-1 letters (0xC3), CP1252's signs (0xC5 0xC6 0xCB), U+7E3A
+// U+7E67 U+7E5D (0xE7) and half-width katakana (0xEF). CP1252's signs of
+// 0xE2 (dashes, quotes, "...") and box drawing are no mark of their own:
+// Japanese uses them, and every misreading that makes them makes Latin-1
+// letters or signs beside them.
+constexpr std::array<std::uint8_t, 7> kMarkLeads = {0xC2, 0xC3, 0xC5, 0xC6, 0xCB, 0xE7, 0xEF};
 
 bool IsMarkLead(std::uint8_t byte) {
   return std::find(kMarkLeads.begin(), kMarkLeads.end(), byte) != kMarkLeads.end();
 }
 
-// The next byte from `at` that may start a mark; `size` if none. Blocks of
-// ASCII, and of kana and kanji, go by sixteen bytes at a time.
-std::size_t NextMarkLead(const std::uint8_t* text, std::size_t at, std::size_t size) {
+bool IsAsciiNonLower(std::uint8_t byte) { return byte > 0x20 && byte < 0x7F && !(byte >= 'a' && byte <= 'z'); }
+
+// Whether the character at `at` is a mark of some misreading. A Latin-1
+// letter or sign is one only beside another non-ASCII character, or with
+// an ASCII capital, digit or sign between it and the next ("âCâ", "Á0ë"):
+// alone among ASCII letters it is European text ("café", "¿Qué?").
+bool IsMark(const std::uint8_t* text, std::size_t at, std::size_t size) {
+  const std::uint8_t* p = text + at;
+  const std::size_t left = size - at;
+  const std::uint8_t second = left > 1 ? p[1] : 0, third = left > 2 ? p[2] : 0;
+  switch (p[0]) {
+    case 0xC2:
+      if (second < 0xA0) return true;  // C1
+      [[fallthrough]];
+    case 0xC3: {
+      const bool before = at > 0 && text[at - 1] >= 0x80;
+      const bool after = third >= 0x80;
+      const bool alternate = left > 3 && IsAsciiNonLower(third) && (p[3] == 0xC2 || p[3] == 0xC3);
+      return before || after || alternate;
+    }
+    case 0xC5: case 0xC6: case 0xCB: return true;
+    case 0xE7:  // U+7E3A, U+7E67, U+7E5D
+      return (second == 0xB8 && third == 0xBA) || (second == 0xB9 && (third == 0xA7 || third == 0x9D));
+    case 0xEF:  // half-width katakana U+FF61-U+FF9F
+      return (second == 0xBD && third >= 0xA1) || (second == 0xBE && third <= 0x9F);
+    default: return false;
+  }
+}
+
+// The first mark of a misreading from `at` on; `size` if none. Blocks of
+// ASCII, and of kana and kanji, go by sixteen bytes at a time; in a block
+// with a byte that may start a mark, each such byte is looked at.
+std::size_t FindMark(const std::uint8_t* text, std::size_t at, std::size_t size) {
 #if defined(__SSE2__)
   for (; at + 16 <= size; at += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
@@ -39,29 +72,16 @@ std::size_t NextMarkLead(const std::uint8_t* text, std::size_t at, std::size_t s
     for (const std::uint8_t lead : kMarkLeads) {
       hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(lead))));
     }
-    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits))) {
-      return at + static_cast<std::size_t>(__builtin_ctz(mask));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+      const std::size_t lead = at + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (IsMark(text, lead, size)) return lead;
     }
   }
 #endif
-  while (at < size && !IsMarkLead(text[at])) ++at;
-  return at;
-}
-
-// Whether the character at `at` is a mark of some misreading.
-bool IsMark(const std::uint8_t* at, std::size_t left) {
-  const std::uint8_t second = left > 1 ? at[1] : 0, third = left > 2 ? at[2] : 0;
-  switch (at[0]) {
-    case 0xC2: case 0xC3: case 0xC5: case 0xC6: case 0xCB: return true;
-    case 0xE2:  // ‚ „ … ‰ ‹ “ • — and the like, € and ™, box drawing
-      return second == 0x80 || (second == 0x82 && third == 0xAC) || (second == 0x84 && third == 0xA2) ||
-             (second >= 0x94 && second <= 0x96);
-    case 0xE7:  // 縺 U+7E3A, 繧 U+7E67, 繝 U+7E5D
-      return (second == 0xB8 && third == 0xBA) || (second == 0xB9 && (third == 0xA7 || third == 0x9D));
-    case 0xEF:  // half-width katakana U+FF61-U+FF9F
-      return (second == 0xBD && third >= 0xA1) || (second == 0xBE && third <= 0x9F);
-    default: return false;
+  for (; at < size; ++at) {
+    if (IsMarkLead(text[at]) && IsMark(text, at, size)) return at;
   }
+  return size;
 }
 
 // Stretches are cut at blanks and controls: no charset this stage reverses
@@ -755,13 +775,9 @@ void Misreadings::Process(std::string_view utf8, TextOutput& out) {
     waiting.clear();
   };
   for (std::size_t scan = 0;;) {
-    const std::size_t lead = NextMarkLead(bytes, scan, size);
+    const std::size_t lead = FindMark(bytes, scan, size);
     work_ += lead - scan;
     if (lead == size) break;
-    if (!IsMark(bytes + lead, size - lead)) {
-      scan = lead + 1;
-      continue;
-    }
     std::size_t start = lead, end = lead + 1;
     while (start > judged && !IsBlank(bytes[start - 1]) && lead - start < kMostStretch / 2) --start;
     while ((bytes[start] & 0xC0) == 0x80) ++start;  // cut by the limit: at a character

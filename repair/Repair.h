@@ -55,7 +55,9 @@ struct Repaired {
 // charset becomes U+FFFD and gets a note, and a stretch that is not decoded
 // comes back as it stands. A text without damage comes back as itself in
 // UTF-8, with no note; so does code (runs and words in string literals and
-// comments). NUL bytes are text like any other.
+// comments). NUL bytes are text like any other. Text that was read in the
+// wrong charset and stored again is read back where the bytes make that
+// sure, losses as U+FFFD (Misreadings.h).
 // Where the text holds mail, each message is read in its own charset; a
 // text body in Base64 or quoted-printable is decoded and read in its part's
 // label (or, when its bytes cannot be in it, as any text, with a note);

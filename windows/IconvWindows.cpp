@@ -173,6 +173,7 @@ const std::vector<Definition>& Definitions() {
       {{"iso-8859-13"}, FillSingleBytes, 28603},
       {{"iso-8859-15"}, FillSingleBytes, 28605},
       {{"koi8-r"}, FillSingleBytes, 20866},
+      {{"cp850", "ibm850"}, FillSingleBytes, 850},
       {{"windows-1250"}, FillWindowsSingleBytes, 1250},
       {{"windows-1251"}, FillWindowsSingleBytes, 1251},
       {{"windows-1252"}, FillWindowsSingleBytes, 1252},

@@ -2,7 +2,8 @@
 // interface of POSIX iconv over the code pages of Windows, for the charsets
 // the repair reads (CP932, EUC-JP, and the mail charsets named in
 // IconvWindows.cpp whose code pages read as glibc's converters do:
-// US-ASCII, most of ISO-8859, KOI8-R and windows-125x but 1255 and 1258),
+// US-ASCII, most of ISO-8859, KOI8-R, CP850 and windows-125x but 1255 and
+// 1258),
 // into UTF-8 or UTF-32LE only. Each charset reads bytes as glibc's converter
 // of that name does: the same characters, and the same bytes that are none (EILSEQ at the
 // byte where such a sequence starts, EINVAL where the input ends inside one),
