@@ -158,7 +158,9 @@ bool HasOtherEncodedWord(std::string_view text) {
   return false;
 }
 
-bool LooksOtherCharset(std::string_view text) { return IsUtf8Japanese(text) || IsEucJapanese(text); }
+bool LooksOtherCharset(std::string_view text) {
+  return IsUtf8Japanese(text) || IsEucJapanese(text);
+}
 
 // Damage that the restore does not take comes first: it makes a result of
 // unrelated characters, whatever the mode. The other mode is asked only

@@ -9,6 +9,7 @@
 
 #include "Cp932Text.h"
 #include "DroppedFile.h"
+#include "RestoreHint.h"
 
 namespace kotonami::window {
 namespace {

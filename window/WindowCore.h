@@ -18,7 +18,6 @@
 #include <string_view>
 
 #include "DroppedFileLoad.h"
-#include "RestoreHint.h"
 #include "StoredLayout.h"
 #include "WindowServices.h"
 #include "WindowView.h"

@@ -33,8 +33,10 @@ constexpr wchar_t kClassName[] = L"TForm1";
 // comes with it.
 constexpr UINT kLoadFinished = WM_APP + 1;
 
-// The hint balloon's one tool.
+// The hint balloon's one tool, and the tool of Action1's hint beside its
+// menu item.
 constexpr UINT_PTR kHintTool = 1;
+constexpr UINT_PTR kMenuHintTool = 2;
 
 // Each control's id is this plus its place in the stored layout.
 constexpr int kFirstControlId = 101;
@@ -134,7 +136,8 @@ bool IsPress(UINT message) {
 }
 
 UINT MemoBytesClipboardFormat() {
-  static const UINT format = RegisterClipboardFormatW(windows::Widen(window::MemoBytesFormat).c_str());
+  static const UINT format =
+      RegisterClipboardFormatW(windows::Widen(window::MemoBytesFormat).c_str());
   return format;
 }
 
@@ -212,7 +215,8 @@ LRESULT CALLBACK TForm1::MemoProcedure(HWND memo, UINT message, WPARAM wParam, L
       case WM_PASTE:
         if (const std::optional<std::wstring> text = self.ClipboardTextToPaste()) {
           self.history_->BeforeInput();
-          return DefSubclassProc(memo, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text->c_str()));
+          return DefSubclassProc(memo, EM_REPLACESEL, TRUE,
+                                 reinterpret_cast<LPARAM>(text->c_str()));
         }
         break;
       default:
@@ -274,6 +278,11 @@ void TForm1::CreateControls() {
   hint.uId = kHintTool;
   hint.lpszText = const_cast<wchar_t*>(L"");
   SendMessageW(hintTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&hint));
+  TTTOOLINFOW menuHint = hint;
+  menuHint.uId = kMenuHintTool;
+  std::wstring menuHintText = windows::Widen(window::tooltips::Action1);
+  menuHint.lpszText = menuHintText.data();  // the tips keep a copy
+  SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&menuHint));
   for (std::size_t i = 0; i < window::Form1ControlCount; ++i) {
     const window::ControlLayout& layout = window::Form1Controls[i];
     HWND control = CreateWindowExW(
@@ -436,7 +445,8 @@ void TForm1::ShowHint(std::string_view utf8) {
   GetWindowRect(Memo1, &box);
   const int x = box.left + Scaled(24);
   const int y = box.top + Scaled(12);
-  SendMessageW(hintTip_, TTM_TRACKPOSITION, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  SendMessageW(hintTip_, TTM_TRACKPOSITION, 0,
+               MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
   SendMessageW(hintTip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
 }
 
@@ -519,6 +529,34 @@ HMENU TForm1::CreateMemo1Menu() const {
     AppendMenuW(menu, flags, static_cast<UINT_PTR>(item.command), item.caption);
   }
   return menu;
+}
+
+void TForm1::OnMenuSelect(UINT item, UINT flags, HMENU menu) {
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = handle_;
+  tool.uId = kMenuHintTool;
+  const bool onAction1 = menu != nullptr && item == kAction1 && (flags & MF_POPUP) == 0;
+  if (!onAction1) {
+    if (menuHintShown_) {
+      SendMessageW(toolTips_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+    }
+    menuHintShown_ = false;
+    return;
+  }
+  // To the right of the item; where the menu is not on show, at the pointer.
+  POINT at{};
+  GetCursorPos(&at);
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    RECT place{};
+    if (GetMenuItemID(menu, i) == kAction1 && GetMenuItemRect(nullptr, menu, i, &place)) {
+      at = {place.right, place.top};
+    }
+  }
+  SendMessageW(toolTips_, TTM_TRACKPOSITION, 0,
+               MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+  SendMessageW(toolTips_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+  menuHintShown_ = true;
 }
 
 // At the mouse, or at the caret for the menu key and Shift+F10. The chosen
@@ -610,6 +648,9 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DROPFILES:
       WMDropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case WM_MENUSELECT:
+      OnMenuSelect(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
       return 0;
     case kLoadFinished:
       core_.LoadFinished(static_cast<unsigned>(wParam));

@@ -52,6 +52,8 @@ class TForm1 : private window::WindowView {
 
   // Memo1's context menu: the control's own commands, then Action1's.
   HMENU CreateMemo1Menu() const;
+  // Whether Action1's hint shows beside its menu item, which is selected.
+  bool MenuHintShown() const { return menuHintShown_; }
 
   // Tab between the controls, Enter on a button and the window's keys: true
   // when the message was handled so. Every key and button press also tells
@@ -100,6 +102,9 @@ class TForm1 : private window::WindowView {
   void Command(int id);
   // Shows the menu at `where`, a WM_CONTEXTMENU's place (-1 for the keyboard's).
   void ShowMemo1Menu(LPARAM where);
+  // Action1's hint beside its item while the item is selected in `menu`; a
+  // menu has no tips of its own.
+  void OnMenuSelect(UINT item, UINT flags, HMENU menu);
   // Hands the first dropped file to the core and releases the drop.
   void WMDropFiles(HDROP drop);
   void SetCursorAtOnce() const;
@@ -128,6 +133,7 @@ class TForm1 : private window::WindowView {
   HWND toolTips_ = nullptr;
   HWND hintTip_ = nullptr;
   std::wstring hintText_;  // while the balloon shows
+  bool menuHintShown_ = false;
   std::array<HWND, window::Form1ControlCount> controls_{};
   HFONT font_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;

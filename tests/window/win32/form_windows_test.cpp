@@ -336,6 +336,28 @@ TEST_F(WindowsFormTest, RepairFromTheBoxsMenu) {
   EXPECT_EQ(WindowText(Form().Memo1), L"café\r\nsecond\r\nthird");
 }
 
+// The repair's hint shows while its menu item is selected, and goes with the
+// selection or the menu.
+TEST_F(WindowsFormTest, TheRepairItemsHintShowsWhileItIsSelected) {
+  MakeForm();
+  HMENU menu = Form().CreateMemo1Menu();
+  const int items = GetMenuItemCount(menu);
+  const UINT repair = GetMenuItemID(menu, items - 1);
+  const UINT first = GetMenuItemID(menu, 0);
+  const auto select = [&](UINT item, HMENU in) {
+    SendMessageW(Form().Handle(), WM_MENUSELECT, MAKEWPARAM(item, MF_STRING),
+                 reinterpret_cast<LPARAM>(in));
+  };
+  select(repair, menu);
+  EXPECT_TRUE(Form().MenuHintShown());
+  select(first, menu);
+  EXPECT_FALSE(Form().MenuHintShown());
+  select(repair, menu);
+  SendMessageW(Form().Handle(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);  // the menu closed
+  EXPECT_FALSE(Form().MenuHintShown());
+  DestroyMenu(menu);
+}
+
 // The box's menu takes steps back and makes them again as the keys do, and
 // offers only what the history holds.
 TEST_F(WindowsFormTest, TheBoxsMenuUndoesAndRedoes) {
@@ -425,7 +447,8 @@ std::vector<HWND> TipWindowsOf(HWND form) {
         auto& found = *reinterpret_cast<Found*>(data);
         wchar_t name[64] = {};
         GetClassNameW(window, name, 64);
-        if (std::wstring_view(name) == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == found.form) {
+        if (std::wstring_view(name) == TOOLTIPS_CLASSW &&
+            GetWindow(window, GW_OWNER) == found.form) {
           found.tips.push_back(window);
         }
         return TRUE;
