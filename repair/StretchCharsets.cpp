@@ -254,6 +254,12 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) const {
 }
 
 const Stretch& StretchCharsets::At(std::size_t at, std::size_t& read) {
+  if (uniform_ && !started_) {
+    // Every paragraph beyond ASCII reads in the text's own charset, and
+    // ASCII reads alike in it: the whole text is one stretch.
+    current_ = {0, text_.size(), own_ == Charset::Cp932 ? StretchReading::Cp932 : StretchReading::EucJp, true, true};
+    started_ = true;
+  }
   while (!started_ || at >= current_.end) {
     current_ = Decide(started_ ? current_.end : 0, read);
     started_ = true;

@@ -73,6 +73,17 @@ std::vector<Shape> HostileShapes() {
                     "--" + std::string(59, 'b') + "\n"});
   shapes.push_back({"RFC 2231 sections in one field", message + "Content-Type: text/plain;",
                     "\n n*0*=utf-8''%E3%81; n*1*=%82"});
+  // Stretches whose charset is decided anew, stray bytes among letters,
+  // SO openings, and words whose damage is read past (a line break, a
+  // terminal's junk) without their end.
+  shapes.push_back({"paragraphs of Latin-1", "", "G\xFC\n\n"});
+  shapes.push_back({"paragraphs of Shift_JIS", "", "\x82\xA0\n\n"});
+  shapes.push_back({"stray bytes between letters", "\xE3\x81\x82", "\xFCr"});
+  shapes.push_back({"Shift_JIS among UTF-8", "\xE3\x81\x82", "\x82\xA0\x82\xA2 "});
+  shapes.push_back({"SO openings", "", "\x0E" "1"});
+  shapes.push_back({"words broken by line breaks", "", "=?utf-8?B?5p\r\n el"});
+  shapes.push_back({"words broken by junk", "", "=?utf-8?B?5p\x1B[K"});
+  shapes.push_back({"names broken by line breaks", "", "=?utf\n -8"});
   return shapes;
 }
 
