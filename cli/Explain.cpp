@@ -119,7 +119,9 @@ std::string ShowAscii(std::string_view text) {
 // English; "%s" stands for a value (a count, a charset's name). The repair
 // may give others: they are shown in English.
 constexpr const char* kDamageNames[] = {
-    Phrase("encoded word"), Phrase("JIS run"), Phrase("split character"), Phrase("invalid bytes"),
+    Phrase("encoded word"),  Phrase("JIS run"),   Phrase("split character"),
+    Phrase("invalid bytes"), Phrase("text in another charset"), Phrase("mail body"),
+    Phrase("encoded parameter"), Phrase("misread text"),
 };
 constexpr const char* kReasons[] = {
     Phrase("encoded word without its end"),

@@ -73,6 +73,10 @@ void AddWordDamage(const EncodedWord& word, std::string& reasons) {
 // its bytes and their UTF-8 stay within a few megabytes of memory.
 constexpr std::size_t kMaxWordGroup = 2 << 20;
 
+bool IsCp932Lead(std::uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+bool IsAsciiLetter(std::uint8_t byte) { return (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z'; }
+
 bool IsFieldNameByte(std::uint8_t byte) {
   return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
          byte == '-';
@@ -227,6 +231,7 @@ class Repairer {
   void NoteStretch(const Stretch& stretch);
   void EmitMixed(std::size_t from, std::size_t to);
   void EmitStray(std::size_t from, std::size_t to);
+  std::size_t StrayRunEnd(std::size_t at, std::size_t to) const;
   std::size_t EmitCp932(std::size_t from, std::size_t to);
   void Convert(std::size_t from, std::size_t to, Charset charset);
   bool JoinSplitCharacter(std::size_t lead, std::size_t gap);
@@ -346,6 +351,24 @@ void Repairer::NoteStretch(const Stretch& stretch) {
 
 // Writes text_[from, to): its valid UTF-8 as it stands, each run of bytes
 // that are no UTF-8 in the charset it fits.
+// Where the run of bytes that are no UTF-8 from `at` ends. A CP932
+// character whose trail byte is ASCII but no letter (the "{" of 0x96 0x7B)
+// belongs to it, so that such a run can read as the Japanese it is; a letter
+// after a lead byte stays a letter ("Dr\xF6ge").
+std::size_t Repairer::StrayRunEnd(std::size_t at, std::size_t to) const {
+  std::size_t end = at + 1;
+  std::size_t next = at;  // where the run's next CP932 character starts
+  for (;;) {
+    while (end < to && bytes_[end] >= 0x80 && Utf8CharLength(bytes_ + end, to - end) == 0) ++end;
+    while (next < end) next += IsCp932Lead(bytes_[next]) ? 2 : 1;
+    // next == end + 1: the run's last byte leads a pair whose trail is bytes_[end].
+    if (next != end + 1 || end >= to) return end;
+    const std::uint8_t trail = bytes_[end];
+    if (trail < 0x40 || trail > 0x7E || IsAsciiLetter(trail)) return end;
+    ++end;
+  }
+}
+
 void Repairer::EmitMixed(std::size_t from, std::size_t to) {
   std::size_t clean = from, at = from;
   while ((at = SkipAscii(bytes_, at, to)) < to) {
@@ -353,8 +376,7 @@ void Repairer::EmitMixed(std::size_t from, std::size_t to) {
       at += n;
       continue;
     }
-    std::size_t end = at + 1;
-    while (end < to && bytes_[end] >= 0x80 && Utf8CharLength(bytes_ + end, to - end) == 0) ++end;
+    const std::size_t end = StrayRunEnd(at, to);
     work_ += end - at;
     misread_.Emit(text_.substr(clean, at - clean), clean, out_);
     EmitStray(at, end);
@@ -369,7 +391,8 @@ void Repairer::EmitMixed(std::size_t from, std::size_t to) {
 // written as it is read, its note keeps its first characters.
 void Repairer::EmitStray(std::size_t from, std::size_t to) {
   const std::string_view run = text_.substr(from, to - from);
-  const StrayCharset charset = StrayCharsetOf(run);
+  const StrayCharset charset = StrayCharsetOf(run, from > 0 ? bytes_[from - 1] : ' ',
+                                              to < text_.size() ? bytes_[to] : ' ');
   work_ += 2 * run.size();
   std::string result;  // the first characters, for the note
   std::size_t undefined = 0;

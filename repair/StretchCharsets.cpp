@@ -268,8 +268,17 @@ const Stretch& StretchCharsets::At(std::size_t at, std::size_t& read) {
   return current_;
 }
 
-StrayCharset StrayCharsetOf(std::string_view run) {
-  // Two characters at least: one alone is too little to tell.
+StrayCharset StrayCharsetOf(std::string_view run, std::uint8_t before, std::uint8_t after) {
+  if (run.size() == 2 && !IsAsciiLetter(before) && !IsAsciiLetter(after)) {
+    const auto* bytes = Bytes(run);
+    for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
+      const Character c = charset == Charset::Cp932 ? Cp932Character(bytes, 2) : EucJpCharacter(bytes, 2);
+      if (c.length == 2 && (c.kind == Kind::Strong || c.kind == Kind::Kanji)) {
+        return charset == Charset::Cp932 ? StrayCharset::Cp932 : StrayCharset::EucJp;
+      }
+    }
+  }
+  // Otherwise two characters at least: one alone is too little to tell.
   if (run.size() < 4) return StrayCharset::Cp1252;
   for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
     const JapaneseReading japanese = ReadJapanese(run, charset);

@@ -55,9 +55,12 @@ class StretchCharsets {
 enum class StrayCharset { Cp1252, Cp932, EucJp };
 
 // A run that reads wholly as Japanese text in EUC-JP or CP932 (every byte of
-// it part of kana, punctuation or kanji among others) is read so; any other
-// in CP1252, Latin-1 with the printable characters Windows puts in C1.
-StrayCharset StrayCharsetOf(std::string_view run);
+// it part of kana, punctuation or kanji among others) is read so, and so is
+// one common kana, punctuation or kanji that no letter touches (`before` and
+// `after` are the bytes around the run): "第" in "Subject: 第2回", where
+// Latin-1's pairs of accents stand inside words ("ção"). Any other run is
+// read in CP1252, Latin-1 with the printable characters Windows puts in C1.
+StrayCharset StrayCharsetOf(std::string_view run, std::uint8_t before = ' ', std::uint8_t after = ' ');
 
 // The character of `byte` (0x80-0xFF) in CP1252, or 0 for the five bytes
 // that it leaves undefined (81, 8D, 8F, 90, 9D).

@@ -60,7 +60,7 @@ TEST(CliRepair, RepairsTheWholeTextFromFileAndPipe) {
 }
 
 TEST(CliRepair, ExplainReportsEachStretchOnStandardError) {
-  const std::string text = kHeader + "^[$B$3$s^[(B =?x-foo?B?YWJj?=\n\x8D\x81\nSubject: =?UTF-8?B?5pel";
+  const std::string text = kHeader + "^[$B$3$s^[(B =?x-foo?B?YWJj?=\n\x9D\x81\nSubject: =?UTF-8?B?5pel";
   const TempFile file(text);
   const Outcome run = RunCli({"--repair", "--explain", file.path()});
   EXPECT_EQ(run.out, kHeaderRepaired + "こん =?x-foo?B?YWJj?=\n\uFFFD\uFFFD\nSubject: 日");
@@ -69,7 +69,7 @@ TEST(CliRepair, ExplainReportsEachStretchOnStandardError) {
             f + ":1:10: byte 9: repaired encoded word \"=?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=\" -> \"という\"\n" +
             f + ":2:1: byte 50: repaired JIS run \"^[$B$3$s^[(B\" -> \"こん\"\n" +
             f + ":2:14: byte 63: left alone encoded word \"=?x-foo?B?YWJj?=\": unknown charset x-foo\n" +
-            f + ":3:1: byte 80: left alone invalid bytes \"\\x8D\\x81\": no character of UTF-8 or CP1252: written as "
+            f + ":3:1: byte 80: left alone invalid bytes \"\\x9D\\x81\": no character of UTF-8 or CP1252: written as "
                 "U+FFFD\n" +
             f + ":4:10: byte 92: repaired encoded word \"=?UTF-8?B?5pel\" -> \"日\" (encoded word without its end)\n");
   EXPECT_EQ(run.exitCode, 0);

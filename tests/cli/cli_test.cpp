@@ -208,7 +208,7 @@ TEST_F(CliTest, PeakMemoryStaysWithinTheInputAnd16MB) {
   constexpr std::size_t kSize = 64 << 20;
   constexpr long kLimitKib = static_cast<long>(kSize / 1024) + (16 << 10);
   for (const texts::Kind& kind : texts::kKinds) {
-    if (kind.name == "mailbox") continue;  // the repair's text
+    if (kind.name == "mailbox" || kind.name == "mime-mailbox") continue;  // the repair's texts
     const std::string path = WriteFile("big", kind.make(kSize, kind.seed));
     // The text is freed by now: a child starts on the test's own memory and
     // counts its peak (RunCli.cpp).

@@ -48,7 +48,8 @@ TEST(Misread, Utf8ReadAsCp932) {
       {"as ? at the end", "name=繝輔ぃ繧､繝ｫ蜷阪〒縺?", "name=ファイル名で\xEF\xBF\xBD",
        "UTF-8 read as CP932; 1 character lost, written as U+FFFD"},
       {"stored in CP932, among clean CP932",
-       *Convert("日本語: 縺薙ｓ縺ｫ縺｡縺ｯ\n", "UTF-8", "CP932"), "日本語: こんにちは\n", "UTF-8 read as CP932"},
+       *Convert("日本語のテキストです。件名: 縺薙ｓ縺ｫ縺｡縺ｯ\n", "UTF-8", "CP932"),
+       "日本語のテキストです。件名: こんにちは\n", "UTF-8 read as CP932"},
   };
   for (const Case& c : cases) Check(c);
 }

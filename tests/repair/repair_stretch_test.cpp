@@ -54,6 +54,12 @@ TEST(RepairStretches, Utf8WithStrayLatin1) {
        ".SH BESCHREIBUNG\nfür stärker\n(c) François\n", {kLatin}},
       {"EUC-JP inside UTF-8 text", "日本語 \xC6\xFC\xCB\xDC ok\n", "日本語 日本 ok\n",
        {"bytes outside UTF-8 read as EUC-JP"}},
+      // One common kanji that no letter touches, and a CP932 run one of
+      // whose trail bytes is ASCII ("{" of 本).
+      {"CP932 kanji among ASCII", "Subject: \x91\xE6" "2\x89\xF1\n", "Subject: 第2回\n",
+       {"bytes outside UTF-8 read as CP932", "bytes outside UTF-8 read as CP932"}},
+      {"CP932 with an ASCII trail byte", "日本語 \x93\xFA\x96\x7B\x8C\xEA: ok\n", "日本語 日本語: ok\n",
+       {"bytes outside UTF-8 read as CP932"}},
   };
   for (const Case& c : cases) Check(c);
 }

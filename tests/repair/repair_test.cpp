@@ -228,8 +228,9 @@ TEST(RepairText, RepairsSayWhatWasOdd) {
 
 TEST(RepairText, BytesOfNoCharsetBecomeReplacementCharacters) {
   // Mostly UTF-8, so read as UTF-8; the stray bytes, none of which is a
-  // character of CP1252 either (81, 8D, 90), are each replaced and noted.
-  const std::string text = "日本語のテキスト \x81\x8D ok \x90";
+  // character of CP1252 either (9D, 81, 90), and the pair no common
+  // character of CP932, are each replaced and noted.
+  const std::string text = "日本語のテキスト \x9D\x81 ok \x90";
   const Repaired got = RepairText(text);
   EXPECT_EQ(got.text, "日本語のテキスト \uFFFD\uFFFD ok \uFFFD");
   ASSERT_EQ(got.notes.size(), 2u);

@@ -115,13 +115,14 @@ TEST(RepairWork, LinearOnHostileShapes) {
   }
 }
 
-// The counting itself: clean text is read a few times over, and a text of
-// openings, each read as three forms of run, costs more.
+// The counting itself: clean text is read a few times over (the look for
+// mail, the UTF-8 check, the copy, the misread stage's look at each block),
+// and a text of openings, each read as three forms of run, costs more.
 TEST(RepairWork, CountsWhatIsRead) {
   const std::string plain(1 << 16, 'a');
   const std::size_t plainWork = CountRepairWork(plain);
   EXPECT_GE(plainWork, plain.size());
-  EXPECT_LT(plainWork, 4 * plain.size());
+  EXPECT_LT(plainWork, 8 * plain.size());
   std::string signs;
   while (signs.size() < plain.size()) signs += "?$B";
   EXPECT_GT(CountRepairWork(signs), plainWork);
