@@ -218,6 +218,17 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+bool IsAscii(std::string_view bytes) { return SkipAscii(Bytes(bytes), 0, bytes.size()) == bytes.size(); }
+
+std::string FirstCharacters(std::string_view utf8, std::size_t count) {
+  std::size_t characters = 0, at = 0;
+  for (; at < utf8.size(); ++at) {
+    const bool starts = (static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80;
+    if (starts && characters++ == count) break;
+  }
+  return std::string(utf8.substr(0, at));
+}
+
 void AppendCheckedUtf8(std::string_view text, TextOutput& out, const BadByteSink& bad) {
   const std::uint8_t* bytes = Bytes(text);
   std::size_t from = 0;

@@ -30,6 +30,12 @@ std::size_t Utf8CharLength(const std::uint8_t* at, std::size_t left);
 
 bool IsValidUtf8(std::string_view text);
 
+bool IsAscii(std::string_view bytes);
+
+// The first `count` characters of the UTF-8 `utf8` (what a note keeps of a
+// repair's result).
+std::string FirstCharacters(std::string_view utf8, std::size_t count);
+
 // Appends `text` as UTF-8: valid characters as they are, each byte that
 // starts none as U+FFFD, its offset in `text` told to `bad`.
 void AppendCheckedUtf8(std::string_view text, TextOutput& out, const BadByteSink& bad);

@@ -39,23 +39,6 @@ LabelKind KindOf(const std::string& label) {
   return found == known.end() ? LabelKind::Other : found->second;
 }
 
-bool IsAscii(std::string_view bytes) {
-  for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-// The first kNoteResultCharacters characters of `utf8`, for a note.
-std::string NoteResult(std::string_view utf8) {
-  std::size_t characters = 0, at = 0;
-  for (; at < utf8.size(); ++at) {
-    const bool starts = (static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80;
-    if (starts && characters++ == kNoteResultCharacters) break;
-  }
-  return std::string(utf8.substr(0, at));
-}
-
 // Reads bytes in the charset their label names, with converters opened
 // once for each repair.
 class LabelReader {
@@ -257,7 +240,8 @@ void MailRepairer::RepairParameter(const MailRegion& region) {
   }
   quoted += '"';
   out_.Append(quoted);
-  AddNote(Note{region.offset, region.length, Damage::Parameter, true, NoteResult(utf8), std::move(reason)});
+  AddNote(Note{region.offset, region.length, Damage::Parameter, true,
+               FirstCharacters(utf8, kNoteResultCharacters), std::move(reason)});
 }
 
 // A part that is not text stays as it stands, byte for byte; only bytes
@@ -382,7 +366,7 @@ void MailRepairer::RepairChunk(BodyReading& body, std::string_view bytes, std::s
   if (held && converted) reason += ", read as " + region.charset;
   if (wrong) reason += (reason.empty() ? "" : "; ") + WrongLabel(region.charset);
   AddNote(Note{decoded ? region.offset : inputOffset, decoded ? region.length : bytes.size(), Damage::Body, true,
-               NoteResult(head), std::move(reason)});
+               FirstCharacters(head, kNoteResultCharacters), std::move(reason)});
   for (Note& note : heldNotes) inner(std::move(note));
   body.wrongNoted = wrong;
   body.first = false;

@@ -668,10 +668,11 @@ void Misreadings::Emit(std::string_view utf8, std::size_t offset, TextOutput& ou
   Process(utf8, out);
 }
 
-TextOutput& Misreadings::Begin(std::size_t offset, Charset charset, TextOutput& out) {
+TextOutput& Misreadings::Begin(std::size_t offset, std::size_t end, Charset charset, TextOutput& out) {
   direct_ = false;
   charset_ = charset;
   source_ = offset;
+  sourceEnd_ = end;
   out_ = &out;
   carry_.clear();
   return decoded_;
@@ -681,6 +682,17 @@ void Misreadings::End() {
   decoded_.Finish();
   Process(carry_, *out_);
   carry_.clear();
+  Release(std::string_view::npos);
+}
+
+void Misreadings::Hold(Note&& note) { held_.push_back(std::move(note)); }
+
+// Hands on the held notes that start before `before`.
+void Misreadings::Release(std::size_t before) {
+  while (!held_.empty() && held_.front().offset < before) {
+    notes_(std::move(held_.front()));
+    held_.pop_front();
+  }
 }
 
 // A decoded block: processed up to its last blank, the rest held on, so
@@ -709,9 +721,10 @@ std::size_t Misreadings::SourceOffset(std::string_view utf8, std::size_t at) {
     const std::size_t length = std::max<std::size_t>(1, Utf8CharLength(bytes + mappedUtf8_, utf8.size() - mappedUtf8_));
     const std::u32string code = ToCodePoints(utf8.substr(mappedUtf8_, length));
     const char32_t c = code.empty() ? 0 : code[0];
-    // What the character took in the input: U+FFFD stands for one bad byte.
+    // What the character took in the input: U+FFFD stands for one bad byte,
+    // and C1 controls come from single bytes in every Japanese charset.
     std::size_t taken = 2;
-    if (c == 0xFFFD || c < 0x80) {
+    if (c == 0xFFFD || c < 0xA0) {
       taken = 1;
     } else if (charset_ == Charset::Utf8) {
       taken = length;
@@ -721,7 +734,8 @@ std::size_t Misreadings::SourceOffset(std::string_view utf8, std::size_t at) {
     source_ += taken;
     mappedUtf8_ += length;
   }
-  return source_;
+  // Three-byte codes of EUC-JP count as two: never past the decoded input.
+  return std::min(source_, sourceEnd_);
 }
 
 // Where no stretch of the same misreading is met on their line, stretches
@@ -762,6 +776,7 @@ void Misreadings::Process(std::string_view utf8, TextOutput& out) {
     } else if (verdict.alone) {
       reason = verdict.readings + " gives one character alone, with no stretch of that reading beside it";
     }
+    Release(from);
     notes_(Note{from, to - from, Damage::MisreadText, repaired, std::move(result), std::move(reason)});
   };
   struct Waiting {
@@ -806,7 +821,7 @@ void Misreadings::Process(std::string_view utf8, TextOutput& out) {
   }
   settle("");
   out.Append(utf8.substr(written));
-  if (!direct_ && notes_) SourceOffset(utf8, size);
+  if (!direct_ && notes_) Release(SourceOffset(utf8, size));
   if (direct_) source_ += size;
 }
 

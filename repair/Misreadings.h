@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,17 +52,22 @@ class Misreadings {
   // each misread stretch reversed.
   void Emit(std::string_view utf8, std::size_t offset, TextOutput& out);
 
-  // The same for text decoded from `charset`, starting at `offset` of the
-  // input: what is appended to the output Begin returns passes the stage on
-  // its way to `out`, a block at a time; End hands on the rest.
-  TextOutput& Begin(std::size_t offset, Charset charset, TextOutput& out);
+  // The same for text decoded from `charset`, input[offset, end): what is
+  // appended to the output Begin returns passes the stage on its way to
+  // `out`, a block at a time; End hands on the rest.
+  TextOutput& Begin(std::size_t offset, std::size_t end, Charset charset, TextOutput& out);
   void End();
+
+  // Between Begin and End: a note of the same input, handed on in the order
+  // of offsets among the stage's own (by End at the latest).
+  void Hold(Note&& note);
 
   // Bytes looked at so far, each time they were looked at.
   std::size_t work() const { return work_; }
 
  private:
   void Process(std::string_view utf8, TextOutput& out);
+  void Release(std::size_t before);
   void Staged(std::string_view block);
   std::size_t SourceOffset(std::string_view utf8, std::size_t at);
 
@@ -73,6 +79,8 @@ class Misreadings {
   bool direct_ = true;
   Charset charset_ = Charset::Utf8;
   std::size_t source_ = 0;
+  std::size_t sourceEnd_ = 0;  // where the decoded input ends
+  std::deque<Note> held_;      // notes held until the stage has passed them
   std::size_t mappedUtf8_ = 0;
   // The staged path: decoded blocks, and the part after the last blank,
   // held until the stretch it starts is whole.

@@ -82,29 +82,12 @@ bool IsFieldNameByte(std::uint8_t byte) {
          byte == '-';
 }
 
-bool IsAscii(std::string_view bytes) {
-  for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 // Whether `utf8` holds no character but U+FFFD.
 bool OnlyReplacements(std::string_view utf8) {
   for (std::size_t at = 0; at < utf8.size(); at += kReplacement.size()) {
     if (utf8.substr(at, kReplacement.size()) != kReplacement) return false;
   }
   return true;
-}
-
-// The first kNoteResultCharacters characters of `utf8`, for a note.
-std::string NoteResult(std::string_view utf8) {
-  std::size_t characters = 0, at = 0;
-  for (; at < utf8.size(); ++at) {
-    const bool starts = (static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80;
-    if (starts && characters++ == kNoteResultCharacters) break;
-  }
-  return std::string(utf8.substr(0, at));
 }
 
 // Whether the UTF-8 `utf8` holds a C1 control (U+0080-U+009F: C2 80-9F).
@@ -345,7 +328,8 @@ void Repairer::NoteStretch(const Stretch& stretch) {
   std::string result;
   TextOutput resultOut(result);
   ConverterFor(charset).Append(text_.substr(stretch.start, cut - stretch.start), resultOut, [](std::size_t) {});
-  AddNote(stretch.start, stretch.end - stretch.start, Damage::OtherCharset, true, NoteResult(result),
+  AddNote(stretch.start, stretch.end - stretch.start, Damage::OtherCharset, true,
+          FirstCharacters(result, kNoteResultCharacters),
           "read as " + std::string(StretchReadingName(stretch.reading)));
 }
 
@@ -426,23 +410,27 @@ void Repairer::EmitStray(std::size_t from, std::size_t to) {
   std::string reason = "bytes outside UTF-8 read as ";
   reason += charset == StrayCharset::Cp1252 ? "CP1252" : charset == StrayCharset::Cp932 ? "CP932" : "EUC-JP";
   if (undefined > 0) reason += "; " + std::to_string(undefined) + " bytes of no character, written as U+FFFD";
-  AddNote(from, run.size(), Damage::OtherCharset, true, notes_ ? NoteResult(result) : std::string(),
+  AddNote(from, run.size(), Damage::OtherCharset, true, notes_ ? FirstCharacters(result, kNoteResultCharacters) : std::string(),
           std::move(reason));
 }
 
 // Writes text_[from, to) read in `charset`, with a note for each stretch of
 // bytes that form no character of it.
 void Repairer::Convert(std::size_t from, std::size_t to, Charset charset) {
-  InvalidStretches invalid(from, CharsetName(charset), notes_);
+  // The converter runs ahead of the misread stage, which holds a stretch
+  // until it is whole: the stage hands on the notes of invalid bytes in
+  // order among its own.
+  const NoteSink held = notes_ ? NoteSink([this](Note&& note) { misread_.Hold(std::move(note)); }) : NoteSink();
+  InvalidStretches invalid(from, CharsetName(charset), held);
   const BadByteSink bad = [&invalid](std::size_t offset) { invalid.Add(offset); };
-  TextOutput& decoded = misread_.Begin(from, charset, out_);
+  TextOutput& decoded = misread_.Begin(from, to, charset, out_);
   if (charset == Charset::Utf8) {
     AppendCheckedUtf8(text_.substr(from, to - from), decoded, bad);
   } else {
     ConverterFor(charset).Append(text_.substr(from, to - from), decoded, bad);
   }
-  misread_.End();
   invalid.Flush();
+  misread_.End();
 }
 
 std::size_t Repairer::EmitCp932(std::size_t from, std::size_t to) {
@@ -642,7 +630,7 @@ std::size_t Repairer::RepairRun(std::size_t at, EscapeForm form) {
   std::string result;
   if (run.written) {
     out_.Append(runBuffer_);
-    if (notes_) result = NoteResult(runBuffer_);
+    if (notes_) result = FirstCharacters(runBuffer_, kNoteResultCharacters);
   } else {
     WriteRun(at, form, notes_ ? &result : nullptr);
   }
@@ -703,7 +691,7 @@ std::size_t Repairer::RepairWords(std::size_t at) {
     AddReason(reasons, std::to_string(controls) + " control characters, written as U+FFFD");
   }
   out_.Append(out);
-  AddNote(at, length, Damage::EncodedWord, true, notes_ ? NoteResult(out) : std::string(),
+  AddNote(at, length, Damage::EncodedWord, true, notes_ ? FirstCharacters(out, kNoteResultCharacters) : std::string(),
           std::move(reasons));
   return length;
 }
