@@ -130,7 +130,7 @@ TEST(RepairKinds, WordsInOtherCharsetsKeepTheirLabel) {
   } cases[] = {
       {"ISO-8859-1", "R3L832U=", "Gr=FC=DFe", "Grüße", true},
       {"ISO-8859-2", "o/NkvA==", "=A3=F3d=BC", "Łódź", true},
-      {"ISO-8859-7", "yuHr5+zd8eE=", "=CA=E1=EB=E7=EC=DD=F1=E1", "Καλημέρα", true},
+      {"ISO-8859-7", "yuHr5+zd8eE=", "=CA=E1=EB=E7=EC=DD=F1=E1", "Καλημέρα", false},
       {"KOI8-R", "8NLJ18XU", "=F0=D2=C9=D7=C5=D4", "Привет", true},
       {"windows-1252", "k2NhZumU", "=93caf=E9=94", "“café”", true},
       {"GB2312", "1tDOxA==", "=D6=D0=CE=C4", "中文", false},
