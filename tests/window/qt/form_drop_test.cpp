@@ -25,14 +25,13 @@
 #include <stdexcept>
 
 #include "Application.h"
+#include "FormTestSupport.h"
 #include "Kotonami1.h"
 #include "MessageBoxWatcher.h"
 
 using kotonami::TForm1;
 
 namespace {
-
-QByteArray MemoBytes(const TForm1& form) { return QByteArray::fromStdString(form.MemoText()); }
 
 struct DropResult {
   bool enterAccepted = false;

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "Application.h"
+#include "FormTestSupport.h"
 #include "Kotonami1.h"
 #include "MemoClipboard.h"
 #include "RestoreText.h"
@@ -29,15 +30,6 @@ namespace {
 const QString kBytesFormat = QString::fromLatin1(kotonami::window::MemoBytesFormat);
 // 髙 in its NEC-selected form, which the box shows with a form selector, then 橋.
 const QByteArray kTakahashi("\xEE\xE0\x8B\xB4");
-
-QByteArray MemoBytes(const TForm1& form) { return QByteArray::fromStdString(form.MemoText()); }
-
-void ShowAndActivate(QWidget& window) {
-  window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
-  window.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&window));
-}
 
 }  // namespace
 

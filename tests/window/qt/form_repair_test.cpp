@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "FormTestSupport.h"
 #include "Kotonami1.h"
 
 using kotonami::TForm1;
@@ -22,13 +23,6 @@ QAction* RepairItemOf(QMenu& menu) {
     if (action->text() == kItem) return action;
   }
   return nullptr;
-}
-
-void ShowAndActivate(QWidget& window) {
-  window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
-  window.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
 }  // namespace

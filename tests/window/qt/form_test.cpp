@@ -26,6 +26,7 @@
 
 #include "Application.h"
 #include "Cp932Text.h"
+#include "FormTestSupport.h"
 #include "Kotonami1.h"
 #include "MessageBoxWatcher.h"
 
@@ -33,18 +34,9 @@ using kotonami::TForm1;
 
 namespace {
 
-QByteArray MemoBytes(const TForm1& form) { return QByteArray::fromStdString(form.MemoText()); }
-
 void SetMemoBytes(TForm1& form, const QByteArray& bytes) { form.SetMemoText(bytes.toStdString()); }
 
 void Click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
-
-void ShowAndActivate(QWidget& window) {
-  window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
-  window.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&window));
-}
 
 // The road of a typical header: the encoded word holds ESC '$B' '$H$$$&' ESC '(B'.
 const QByteArray kHeader("Subject: =?ISO-2022-JP?B?GyRCJEgkJCQmGyhC?=");
