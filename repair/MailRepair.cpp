@@ -129,7 +129,8 @@ class MailRepairer {
 
  private:
   void RepairRegion(MailRegion&& region);
-  void RepairPlain(std::string_view text, const NoteSink& notes, std::string* head = nullptr);
+  void RepairPlain(std::string_view text, const NoteSink& notes, std::string* head = nullptr,
+                   bool knownUtf8 = false);
   void RepairParameter(const MailRegion& region);
   void RepairVerbatim(const MailRegion& region);
   void RepairBody(const MailRegion& region);
@@ -172,10 +173,11 @@ void MailRepairer::RepairRegion(MailRegion&& region) {
 }
 
 // Repairs `text` as a text of its own into out_; the first of its UTF-8 to
-// `head`, if given, enough for a note.
-void MailRepairer::RepairPlain(std::string_view text, const NoteSink& notes, std::string* head) {
+// `head`, if given, enough for a note. `knownUtf8`: `text` was proved UTF-8.
+void MailRepairer::RepairPlain(std::string_view text, const NoteSink& notes, std::string* head,
+                               bool knownUtf8) {
   if (head == nullptr) {
-    work_ += RepairPlainText(text, piece_, notes);
+    work_ += RepairPlainText(text, piece_, notes, knownUtf8);
     return;
   }
   const TextOutput::Sink withHead = [this, head](std::string_view block) {
@@ -183,7 +185,7 @@ void MailRepairer::RepairPlain(std::string_view text, const NoteSink& notes, std
     out_.Append(block);
   };
   TextOutput piece(kRepairBlockSize, withHead);
-  work_ += RepairPlainText(text, piece, notes);
+  work_ += RepairPlainText(text, piece, notes, knownUtf8);
 }
 
 NoteSink MailRepairer::Shifted(std::size_t base) const {
@@ -353,14 +355,14 @@ void MailRepairer::RepairChunk(BodyReading& body, std::string_view bytes, std::s
     }
     body.wrongNoted = body.wrongNoted || wrong;
     body.first = false;
-    RepairPlain(readable, inner);
+    RepairPlain(readable, inner, nullptr, held);
     return;
   }
   // The first chunk of a decoded body, or of one with a wrong label: its
   // note comes first, with the start of what it reads as.
   std::vector<Note> heldNotes;
   std::string head;
-  RepairPlain(readable, [&heldNotes](Note&& note) { heldNotes.push_back(std::move(note)); }, &head);
+  RepairPlain(readable, [&heldNotes](Note&& note) { heldNotes.push_back(std::move(note)); }, &head, held);
   std::string reason;
   if (decoded) reason = region.encoding == TransferEncoding::Base64 ? "Base64 decoded" : "quoted-printable decoded";
   if (held && converted) reason += ", read as " + region.charset;

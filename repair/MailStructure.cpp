@@ -151,6 +151,8 @@ class MailReader {
     return text_[at] == '\n' || (text_[at] == '\r' && at + 1 < text_.size() && text_[at + 1] == '\n');
   }
   std::size_t PastLine(std::size_t at, bool blank, bool dash);
+  std::size_t LineStartBefore(std::size_t at, std::size_t from) const;
+  bool IsBlankLineBefore(std::size_t lineStart, std::size_t from) const;
   int BoundaryLevel(const Line& line, bool& closing) const;
   void Emit(MailRegion&& region);
   void Cut(std::size_t at);
@@ -415,11 +417,21 @@ Delimiter MailReader::FindDelimiter(std::size_t at, bool* allBase64) {
     }
     afterBlank = BlankAt(pos);
     if (allBase64 != nullptr && *allBase64) {
-      // A body said to be Base64 is read line by line, each line checked.
-      const Line line = LineAt(pos);
-      *allBase64 = IsBase64Line(text_.substr(pos, line.end - pos));
-      work_ += line.end - pos;
-      pos = line.end;
+      // A body said to be Base64 is checked as far as its first byte
+      // outside the alphabet. No line before that one ends the body: a
+      // delimiter holds "-", and a message's first line ":".
+      const std::size_t bad = pos + FindNonBase64(text_.substr(pos));
+      work_ += bad - pos;
+      if (bad == text_.size()) break;
+      const std::size_t badLine = LineStartBefore(bad, pos);
+      if (badLine > pos) {
+        afterBlank = IsBlankLineBefore(badLine, pos);
+        pos = badLine;
+        continue;
+      }
+      // The line at `pos` holds it.
+      *allBase64 = false;
+      pos = LineAt(pos).end;
       continue;
     }
     pos = PastLine(pos, afterBlank, dash);
@@ -427,6 +439,22 @@ Delimiter MailReader::FindDelimiter(std::size_t at, bool* allBase64) {
   Delimiter end;
   end.start = text_.size();
   return end;
+}
+
+// The start of the line that holds `at`, no earlier than `from` (a line
+// start).
+std::size_t MailReader::LineStartBefore(std::size_t at, std::size_t from) const {
+  const std::size_t lf = text_.substr(from, at - from).rfind('\n');
+  return lf == std::string_view::npos ? from : from + lf + 1;
+}
+
+// Whether the line that ends just before `lineStart` (a line start after
+// `from`, which starts a line too) is blank: its content empty.
+bool MailReader::IsBlankLineBefore(std::size_t lineStart, std::size_t from) const {
+  const std::size_t lf = lineStart - 1;  // its line feed
+  if (lf == from) return true;
+  if (text_[lf - 1] == '\n') return true;
+  return text_[lf - 1] == '\r' && (lf - 1 == from || text_[lf - 2] == '\n');
 }
 
 // Where the reading goes on after the line at `at`: the next line, after a

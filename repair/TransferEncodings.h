@@ -21,6 +21,10 @@ TransferEncoding TransferEncodingNamed(std::string_view value);
 // digits of the alphabet, "=" padding and blanks only.
 bool IsBase64Line(std::string_view line);
 
+// Where the first byte of `text` stands that no line of a Base64 body holds
+// (IsBase64Line's test), or text.size(): sixteen bytes at a time.
+std::size_t FindNonBase64(std::string_view text);
+
 // Base64 decoded across lines: the digits of a quantum that a line break
 // cuts are carried on to the next line.
 class Base64Decoder {
