@@ -268,17 +268,17 @@ std::size_t ChunkEnd(std::string_view bytes, std::size_t at) {
   return lf == std::string_view::npos ? at + kBodyChunk : at + lf + 1;
 }
 
-// How much of an encoded body from `at` is decoded in one step: a line of
-// quoted-printable, but no more than kDecodingStep bytes. A quoted-printable line is cut
-// before blanks and "=", where its decoding reads on as if it went on.
+// How much of an encoded body from `at` is decoded in one step: no more
+// than kDecodingStep bytes, and of quoted-printable whole lines where a
+// line ends there. A longer quoted-printable line is cut before blanks and
+// "=", where its decoding reads on as if it went on.
 std::size_t DecodingStepEnd(std::string_view body, std::size_t at, TransferEncoding encoding) {
   constexpr std::size_t kDecodingStep = 64 * 1024;
-  // Base64 skips line breaks and carries a cut quantum on: any piece will do.
-  if (encoding == TransferEncoding::Base64) return std::min(body.size(), at + kDecodingStep);
-  const std::size_t lf = body.substr(at, kDecodingStep).find('\n');
-  if (lf != std::string_view::npos) return at + lf + 1;
   std::size_t end = std::min(body.size(), at + kDecodingStep);
-  if (end == body.size()) return end;
+  // Base64 skips line breaks and carries a cut quantum on: any piece will do.
+  if (encoding == TransferEncoding::Base64 || end == body.size()) return end;
+  const std::size_t lf = body.substr(at, kDecodingStep).rfind('\n');
+  if (lf != std::string_view::npos) return at + lf + 1;
   auto unsafe = [&body](std::size_t cut) {
     const char last = body[cut - 1];
     return last == '=' || last == ' ' || last == '\t' || (cut >= 2 && body[cut - 2] == '=');
@@ -299,7 +299,7 @@ void MailRepairer::RepairBody(const MailRegion& region) {
     }
     return;
   }
-  // Decoded a line at a time into `decoded`, which is read whenever it
+  // Decoded a step at a time into `decoded`, which is read whenever it
   // holds a chunk, up to its last line break.
   std::string decoded;
   Base64Decoder base64;
@@ -320,7 +320,7 @@ void MailRepairer::RepairBody(const MailRegion& region) {
     if (region.encoding == TransferEncoding::Base64) {
       base64.Decode(body.substr(at, end - at), decoded);
     } else {
-      DecodeQuotedPrintableLine(body.substr(at, end - at), decoded);
+      DecodeQuotedPrintable(body.substr(at, end - at), decoded);
     }
     work_ += end - at;
     at = end;

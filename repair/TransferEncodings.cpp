@@ -156,47 +156,69 @@ void Base64Decoder::Finish(std::string& out) {
   digits_ = 0;
 }
 
-void DecodeQuotedPrintableLine(std::string_view line, std::string& out) {
+namespace {
+
+// DecodeQuotedPrintableLine's decoding of one line into `to`, which has
+// room for the line; returns past what it wrote.
+char* DecodeLine(std::string_view line, char* to) {
   std::size_t content = line.size();
   if (content > 0 && line[content - 1] == '\n') --content;
   if (content > 0 && line[content - 1] == '\r') --content;
-  const std::string_view lineBreak = line.substr(content);
   std::size_t end = content;
   while (end > 0 && IsBlank(line[end - 1])) --end;
   const bool soft = end > 0 && line[end - 1] == '=';
   if (soft) --end;
-  // Written in place: the decoded line is never longer than the line.
-  const std::size_t start = out.size();
-  out.resize(start + end);
-  char* to = out.data() + start;
+  const char* in = line.data();
   for (std::size_t at = 0; at < end;) {
-    if (line[at] != '=') {
+    if (in[at] != '=') {
       // A run without "=": searched for and copied whole.
-      const void* found = std::memchr(line.data() + at, '=', end - at);
-      const std::size_t equals =
-          found == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
-      std::memcpy(to, line.data() + at, equals - at);
+      const void* found = std::memchr(in + at, '=', end - at);
+      const std::size_t equals = found == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(found) - in);
+      std::memcpy(to, in + at, equals - at);
       to += equals - at;
       at = equals;
       continue;
     }
-    if (at + 2 >= end) {
-      *to++ = '=';
-      ++at;
-      continue;
+    // "=XX" after "=XX", as text past ASCII is written, in a loop of its own.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(in);
+    while (at + 2 < end && bytes[at] == '=') {
+      const std::uint8_t high = kHex[bytes[at + 1]], low = kHex[bytes[at + 2]];
+      if ((high | low) == kInvalid) break;  // either is not a digit: 0xFF has every bit
+      *to++ = static_cast<char>(high << 4 | low);
+      at += 3;
     }
-    const std::uint8_t high = kHex[static_cast<std::uint8_t>(line[at + 1])];
-    const std::uint8_t low = kHex[static_cast<std::uint8_t>(line[at + 2])];
-    if ((high | low) == kInvalid) {  // either is not a digit: 0xFF has every bit
-      *to++ = '=';
+    if (at < end && in[at] == '=' && (at + 2 >= end || (kHex[bytes[at + 1]] | kHex[bytes[at + 2]]) == kInvalid)) {
+      *to++ = '=';  // an "=" that starts no octet stays
       ++at;
-      continue;
     }
-    *to++ = static_cast<char>(high << 4 | low);
-    at += 3;
+  }
+  if (soft) return to;
+  // The line break, after the blanks before it were dropped.
+  std::memcpy(to, in + content, line.size() - content);
+  return to + (line.size() - content);
+}
+
+}  // namespace
+
+void DecodeQuotedPrintableLine(std::string_view line, std::string& out) {
+  // Written in place: the decoded line is never longer than the line.
+  const std::size_t start = out.size();
+  out.resize(start + line.size());
+  const char* end = DecodeLine(line, out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+void DecodeQuotedPrintable(std::string_view lines, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + lines.size());
+  char* to = out.data() + start;
+  while (!lines.empty()) {
+    const std::size_t lf = lines.find('\n');
+    const std::size_t length = lf == std::string_view::npos ? lines.size() : lf + 1;
+    to = DecodeLine(lines.substr(0, length), to);
+    lines.remove_prefix(length);
   }
   out.resize(static_cast<std::size_t>(to - out.data()));
-  if (!soft) out += lineBreak;
 }
 
 }  // namespace kotonami::repair

@@ -51,4 +51,8 @@ class Base64Decoder {
 // stays as it is.
 void DecodeQuotedPrintableLine(std::string_view line, std::string& out);
 
+// DecodeQuotedPrintableLine on each line of `lines` in turn (the last one
+// may lack its break), with one buffer for all.
+void DecodeQuotedPrintable(std::string_view lines, std::string& out);
+
 }  // namespace kotonami::repair
