@@ -11,6 +11,7 @@
 #include "Parameters.h"
 #include "Repair.h"
 #include "Streamed.h"
+#include "Texts.h"
 #include "TransferEncodings.h"
 
 namespace kotonami::repair {
@@ -207,6 +208,70 @@ TEST(RepairMail, Structure) {
        "Note: one\nSee: two\n\nGyRCRnxLXDhsJE4lYSE8JWsbKEI=\n", {}},
       {"clean text in a message", Mail("", "café, Grüß Gott, São Paulo\n"), Mail("", "café, Grüß Gott, São Paulo\n"),
        {}},
+  };
+  for (const MailCase& c : cases) Check(c);
+}
+
+// `digits` cut into lines of `width` bytes, each ended by `lineBreak`.
+std::string Wrapped(std::string_view digits, std::size_t width, std::string_view lineBreak) {
+  std::string out;
+  for (std::size_t at = 0; at < digits.size(); at += width) {
+    out += digits.substr(at, width);
+    out += lineBreak;
+  }
+  return out;
+}
+
+// `bytes` in quoted-printable without soft breaks: one line, however long.
+std::string OneLineQuotedPrintable(std::string_view bytes) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+      continue;
+    }
+    out += '=';
+    out += hex[byte >> 4];
+    out += hex[byte & 0xF];
+  }
+  return out;
+}
+
+// Bodies longer than a decoding step (64 KiB of encoded text) and than a
+// chunk of decoded text (1 MiB): every cut falls somewhere in a line, in a
+// quantum or in an "=XX", and the body comes back whole. Lines of Japanese
+// and ASCII, none ending in a blank (quoted-printable drops those).
+TEST(RepairMail, LongBodiesAcrossSteps) {
+  std::string lines;
+  for (int i = 0; lines.size() < (1 << 20) + 4096; ++i) {
+    lines += i % 3 == 0 ? "日本語のメール、第" + std::to_string(i) + "行。\n" : "plain = text, line " + std::to_string(i) + "\n";
+  }
+  lines += "end";  // no line break: the body's last one is the delimiter's
+  std::string crlf;
+  for (const char c : lines) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+  // One quoted-printable line of 100 KB: its steps are cut before an "=".
+  std::string longLine;
+  while (longLine.size() < 100000) longLine += "\xE3\x81\x82 a";
+  const std::string utf8 = "Content-Type: text/plain; charset=utf-8\n";
+  const std::string base64 = utf8 + "Content-Transfer-Encoding: base64\n";
+  const std::string qp = utf8 + "Content-Transfer-Encoding: quoted-printable\n";
+  std::string qpCrlf;
+  for (const char c : texts::QuotedPrintable(lines)) qpCrlf += c == '\n' ? "\r\n" : std::string(1, c);
+  const MailCase cases[] = {
+      {"Base64, lines of 76", Mail(base64, Wrapped(texts::Base64(lines), 76, "\n")), Mail(base64, lines + "\n"),
+       {kBody}},
+      {"Base64, lines of 75, CRLF", Mail(base64, Wrapped(texts::Base64(crlf), 75, "\r\n")),
+       Mail(base64, crlf + "\r\n"), {kBody}},
+      {"Base64, lines of 1 and 77", Mail(base64, Wrapped(texts::Base64(lines.substr(0, 3000)), 1, "\n") +
+                                                     Wrapped(texts::Base64(lines.substr(3000)), 77, "\n")),
+       Mail(base64, lines + "\n"), {kBody}},
+      {"quoted-printable, soft breaks inside characters", Mail(qp, texts::QuotedPrintable(lines) + "\n"),
+       Mail(qp, lines + "\n"), {kBody}},
+      {"quoted-printable, CRLF", Mail(qp, qpCrlf + "\r\n"), Mail(qp, crlf + "\r\n"), {kBody}},
+      {"quoted-printable, one line longer than a step", Mail(qp, OneLineQuotedPrintable(longLine) + "\n"),
+       Mail(qp, longLine + "\n"), {kBody}},
   };
   for (const MailCase& c : cases) Check(c);
 }
