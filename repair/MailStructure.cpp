@@ -70,10 +70,13 @@ std::size_t NextLineOfInterest(const char* text, std::size_t from, std::size_t s
   const __m128i minus = _mm_set1_epi8(dash ? '-' : '\n');
   for (; at + 17 <= size; at += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i lfs = _mm_cmpeq_epi8(block, lf);
+    // Most blocks hold no LF: the bytes after them are looked at only then.
+    if (_mm_movemask_epi8(lfs) == 0) continue;
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
     const __m128i interesting = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(next, cr)),
                                              _mm_cmpeq_epi8(next, minus));
-    const __m128i found = _mm_and_si128(_mm_cmpeq_epi8(block, lf), interesting);
+    const __m128i found = _mm_and_si128(lfs, interesting);
     if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(found))) {
       return at + static_cast<std::size_t>(__builtin_ctz(mask)) + 1;
     }
