@@ -66,8 +66,6 @@ TransferEncoding TransferEncodingNamed(std::string_view value) {
   return TransferEncoding::Identity;
 }
 
-bool IsBase64Line(std::string_view line) { return FindNonBase64(line) == line.size(); }
-
 std::size_t FindNonBase64(std::string_view text) {
   const char* bytes = text.data();
   const std::size_t size = text.size();

@@ -17,12 +17,9 @@ enum class TransferEncoding { Identity, Base64, QuotedPrintable };
 // unknown.
 TransferEncoding TransferEncodingNamed(std::string_view value);
 
-// Whether `line` (its line break included) can be a line of a Base64 body:
-// digits of the alphabet, "=" padding and blanks only.
-bool IsBase64Line(std::string_view line);
-
 // Where the first byte of `text` stands that no line of a Base64 body holds
-// (IsBase64Line's test), or text.size(): sixteen bytes at a time.
+// (digits of the alphabet, "=" padding, blanks and line breaks are what it
+// holds), or text.size(): sixteen bytes at a time.
 std::size_t FindNonBase64(std::string_view text);
 
 // Base64 decoded across lines: the digits of a quantum that a line break

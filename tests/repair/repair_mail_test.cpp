@@ -52,6 +52,23 @@ TEST(TransferEncodings, Base64) {
   EXPECT_EQ(decoder.bad(), 2u);
 }
 
+// Each byte value, at places in and across blocks of sixteen: found unless
+// a Base64 body may hold it.
+TEST(TransferEncodings, FindNonBase64) {
+  auto inBody = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+           c == '=' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  };
+  for (int byte = 0; byte < 256; ++byte) {
+    for (const std::size_t at : {0u, 5u, 15u, 16u, 31u, 33u}) {
+      std::string text(40, 'A');
+      text[at] = static_cast<char>(byte);
+      const std::size_t want = inBody(static_cast<unsigned char>(byte)) ? text.size() : at;
+      EXPECT_EQ(FindNonBase64(text), want) << "byte " << byte << " at " << at;
+    }
+  }
+}
+
 TEST(TransferEncodings, QuotedPrintable) {
   const DecodeCase cases[] = {
       {"octets", {"caf=C3=A9\n"}, "café\n"},
