@@ -193,6 +193,8 @@ TEST(RepairMail, Structure) {
   const std::string nestedHead = "Content-Type: message/rfc822\n\nFrom: b@example.com\nSubject: inner\n"
                                  "Content-Type: text/plain; charset=EUC-JP\nContent-Transfer-Encoding: base64\n\n";
   const std::string box = "From a@example.com Thu Dec 17 00:00:00 2026\n";
+  const std::string base64Crlf =
+      "Subject: 1\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
   const MailCase cases[] = {
       {"a text part and an image, byte for byte",
        Mail(multipart, "preamble\n--b1\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
@@ -219,6 +221,18 @@ TEST(RepairMail, Structure) {
            Mail("Content-Type: text/plain; charset=euc-jp\n", kText + "\n") + "\n" +
            Mail("Content-Type: text/plain; charset=iso-8859-1\n", "Grüße\n"),
        {}},
+      {"a Base64 body, a blank CRLF line, the next message without a From line",
+       base64Crlf + "5pel5pys6Kqe\r\n5pel\r\n\r\nSubject: 2\r\nFrom: a@example.com\r\n"
+                    "Content-Type: text/plain; charset=euc-jp\r\n\r\n" + kEucJp + "\r\n",
+       base64Crlf + "日本語日\r\n\r\nSubject: 2\r\nFrom: a@example.com\r\n"
+                    "Content-Type: text/plain; charset=euc-jp\r\n\r\n" + kText + "\r\n",
+       {kBody}},
+      {"a blank line inside a Base64 part",
+       Mail(multipart, "--b1\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
+                       "5pel\n\n5pys6Kqe\n--b1--\n"),
+       Mail(multipart, "--b1\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
+                       "日本語\n--b1--\n"),
+       {kBody}},
       {"Base64 without a header is left alone", "text\n\nGyRCRnxLXDhsJE4lYSE8JWsbKEI=\n",
        "text\n\nGyRCRnxLXDhsJE4lYSE8JWsbKEI=\n", {}},
       {"fields that are no message's", "Note: one\nSee: two\n\nGyRCRnxLXDhsJE4lYSE8JWsbKEI=\n",
