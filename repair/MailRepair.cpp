@@ -17,15 +17,16 @@ namespace {
 constexpr std::size_t kBodyChunk = 1 << 20;
 
 // How a charset label is read: the Japanese ones as the rest of the repair
-// reads them (CP932 for Shift_JIS, the JIS table for ISO-2022-JP), the
-// rest through iconv.
-enum class LabelKind { None, Ascii, Utf8, Jis, Cp932, EucJp, Other };
+// reads them (CP932 for Shift_JIS, the JIS table for ISO-2022-JP), Latin-1
+// by its own arithmetic, the rest through iconv.
+enum class LabelKind { None, Ascii, Utf8, Latin1, Jis, Cp932, EucJp, Other };
 
 LabelKind KindOf(const std::string& label) {
   static const std::map<std::string_view, LabelKind> known = {
       {"us-ascii", LabelKind::Ascii},      {"ascii", LabelKind::Ascii},
       {"ansi_x3.4-1968", LabelKind::Ascii}, {"utf-8", LabelKind::Utf8},
-      {"utf8", LabelKind::Utf8},           {"iso-2022-jp", LabelKind::Jis},
+      {"utf8", LabelKind::Utf8},           {"iso-8859-1", LabelKind::Latin1},
+      {"latin1", LabelKind::Latin1},       {"iso-2022-jp", LabelKind::Jis},
       {"csiso2022jp", LabelKind::Jis},     {"iso-2022-jp-ms", LabelKind::Jis},
       {"shift_jis", LabelKind::Cp932},     {"shift-jis", LabelKind::Cp932},
       {"sjis", LabelKind::Cp932},          {"x-sjis", LabelKind::Cp932},
@@ -37,6 +38,25 @@ LabelKind KindOf(const std::string& label) {
   if (label.empty()) return LabelKind::None;
   const auto found = known.find(label);
   return found == known.end() ? LabelKind::Other : found->second;
+}
+
+// Appends the UTF-8 of ISO-8859-1 `bytes`: each byte is the code point of
+// its value (0x80-0x9F the C1 controls, as iconv reads them), two bytes of
+// UTF-8 from 0x80 on.
+void AppendLatin1(std::string_view bytes, std::string& utf8) {
+  const std::size_t start = utf8.size();
+  utf8.resize(start + 2 * bytes.size());
+  char* to = utf8.data() + start;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      *to++ = c;
+      continue;
+    }
+    *to++ = static_cast<char>(0xC0 | byte >> 6);
+    *to++ = static_cast<char>(0x80 | (byte & 0x3F));
+  }
+  utf8.resize(static_cast<std::size_t>(to - utf8.data()));
 }
 
 // Reads bytes in the charset their label names, with converters opened
@@ -65,6 +85,11 @@ bool LabelReader::Read(std::string_view bytes, const std::string& label, std::st
     case LabelKind::None: return false;
     case LabelKind::Ascii: return IsAscii(bytes);
     case LabelKind::Utf8: return IsValidUtf8(bytes);
+    case LabelKind::Latin1:
+      // Every byte is a character of Latin-1.
+      AppendLatin1(bytes, utf8);
+      held = true;
+      break;
     case LabelKind::Jis:
       // The JIS table first (NEC and IBM rows as mailers send them), then
       // iconv for the escapes of ISO-2022-JP-2 and the like.

@@ -4,10 +4,12 @@
 // left byte for byte, and what is no mail left as it was.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Bytes.h"
+#include "Iconv.h"
 #include "Parameters.h"
 #include "Repair.h"
 #include "Streamed.h"
@@ -305,6 +307,25 @@ TEST(RepairMail, LongBodiesAcrossSteps) {
        Mail(qp, longLine + "\n"), {kBody}},
   };
   for (const MailCase& c : cases) Check(c);
+}
+
+// A body labelled Latin-1 holding every byte from 0x80 on, each between
+// blanks: read as the system's iconv reads it.
+TEST(RepairMail, Latin1EveryByte) {
+  kotonami::testing::Iconv latin1("UTF-8", "ISO-8859-1");
+  if (!latin1.ok()) GTEST_SKIP() << "this iconv has no ISO-8859-1";
+  std::string body;
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    body += static_cast<char>(byte);
+    body += ' ';
+  }
+  body += '\n';
+  const std::optional<std::string> utf8 = latin1.Convert(body);
+  ASSERT_TRUE(utf8.has_value());
+  for (const char* label : {"ISO-8859-1", "latin1"}) {
+    const std::string fields = "Content-Type: text/plain; charset=" + std::string(label) + "\n";
+    EXPECT_EQ(RepairText(Mail(fields, body)).text, Mail(fields, *utf8)) << label;
+  }
 }
 
 // A binary part stays as it stands but for its bytes that are no UTF-8:
