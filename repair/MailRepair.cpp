@@ -17,15 +17,16 @@ namespace {
 constexpr std::size_t kBodyChunk = 1 << 20;
 
 // How a charset label is read: the Japanese ones as the rest of the repair
-// reads them (CP932 for Shift_JIS, the JIS table for ISO-2022-JP), the
-// rest through iconv.
-enum class LabelKind { None, Ascii, Utf8, Jis, Cp932, EucJp, Other };
+// reads them (CP932 for Shift_JIS, the JIS table for ISO-2022-JP), Latin-1
+// by its own arithmetic, the rest through iconv.
+enum class LabelKind { None, Ascii, Utf8, Latin1, Jis, Cp932, EucJp, Other };
 
 LabelKind KindOf(const std::string& label) {
   static const std::map<std::string_view, LabelKind> known = {
       {"us-ascii", LabelKind::Ascii},      {"ascii", LabelKind::Ascii},
       {"ansi_x3.4-1968", LabelKind::Ascii}, {"utf-8", LabelKind::Utf8},
-      {"utf8", LabelKind::Utf8},           {"iso-2022-jp", LabelKind::Jis},
+      {"utf8", LabelKind::Utf8},           {"iso-8859-1", LabelKind::Latin1},
+      {"latin1", LabelKind::Latin1},       {"iso-2022-jp", LabelKind::Jis},
       {"csiso2022jp", LabelKind::Jis},     {"iso-2022-jp-ms", LabelKind::Jis},
       {"shift_jis", LabelKind::Cp932},     {"shift-jis", LabelKind::Cp932},
       {"sjis", LabelKind::Cp932},          {"x-sjis", LabelKind::Cp932},
@@ -37,6 +38,25 @@ LabelKind KindOf(const std::string& label) {
   if (label.empty()) return LabelKind::None;
   const auto found = known.find(label);
   return found == known.end() ? LabelKind::Other : found->second;
+}
+
+// Appends the UTF-8 of ISO-8859-1 `bytes`: each byte is the code point of
+// its value (0x80-0x9F the C1 controls, as iconv reads them), two bytes of
+// UTF-8 from 0x80 on.
+void AppendLatin1(std::string_view bytes, std::string& utf8) {
+  const std::size_t start = utf8.size();
+  utf8.resize(start + 2 * bytes.size());
+  char* to = utf8.data() + start;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      *to++ = c;
+      continue;
+    }
+    *to++ = static_cast<char>(0xC0 | byte >> 6);
+    *to++ = static_cast<char>(0x80 | (byte & 0x3F));
+  }
+  utf8.resize(static_cast<std::size_t>(to - utf8.data()));
 }
 
 // Reads bytes in the charset their label names, with converters opened
@@ -65,6 +85,11 @@ bool LabelReader::Read(std::string_view bytes, const std::string& label, std::st
     case LabelKind::None: return false;
     case LabelKind::Ascii: return IsAscii(bytes);
     case LabelKind::Utf8: return IsValidUtf8(bytes);
+    case LabelKind::Latin1:
+      // Every byte is a character of Latin-1.
+      AppendLatin1(bytes, utf8);
+      held = true;
+      break;
     case LabelKind::Jis:
       // The JIS table first (NEC and IBM rows as mailers send them), then
       // iconv for the escapes of ISO-2022-JP-2 and the like.
@@ -129,7 +154,8 @@ class MailRepairer {
 
  private:
   void RepairRegion(MailRegion&& region);
-  void RepairPlain(std::string_view text, const NoteSink& notes, std::string* head = nullptr);
+  void RepairPlain(std::string_view text, const NoteSink& notes, std::string* head = nullptr,
+                   bool knownUtf8 = false);
   void RepairParameter(const MailRegion& region);
   void RepairVerbatim(const MailRegion& region);
   void RepairBody(const MailRegion& region);
@@ -172,10 +198,11 @@ void MailRepairer::RepairRegion(MailRegion&& region) {
 }
 
 // Repairs `text` as a text of its own into out_; the first of its UTF-8 to
-// `head`, if given, enough for a note.
-void MailRepairer::RepairPlain(std::string_view text, const NoteSink& notes, std::string* head) {
+// `head`, if given, enough for a note. `knownUtf8`: `text` was proved UTF-8.
+void MailRepairer::RepairPlain(std::string_view text, const NoteSink& notes, std::string* head,
+                               bool knownUtf8) {
   if (head == nullptr) {
-    work_ += RepairPlainText(text, piece_, notes);
+    work_ += RepairPlainText(text, piece_, notes, knownUtf8);
     return;
   }
   const TextOutput::Sink withHead = [this, head](std::string_view block) {
@@ -183,7 +210,7 @@ void MailRepairer::RepairPlain(std::string_view text, const NoteSink& notes, std
     out_.Append(block);
   };
   TextOutput piece(kRepairBlockSize, withHead);
-  work_ += RepairPlainText(text, piece, notes);
+  work_ += RepairPlainText(text, piece, notes, knownUtf8);
 }
 
 NoteSink MailRepairer::Shifted(std::size_t base) const {
@@ -266,17 +293,17 @@ std::size_t ChunkEnd(std::string_view bytes, std::size_t at) {
   return lf == std::string_view::npos ? at + kBodyChunk : at + lf + 1;
 }
 
-// How much of an encoded body from `at` is decoded in one step: a line of
-// quoted-printable, but no more than kDecodingStep bytes. A quoted-printable line is cut
-// before blanks and "=", where its decoding reads on as if it went on.
+// How much of an encoded body from `at` is decoded in one step: no more
+// than kDecodingStep bytes, and of quoted-printable whole lines where a
+// line ends there. A longer quoted-printable line is cut before blanks and
+// "=", where its decoding reads on as if it went on.
 std::size_t DecodingStepEnd(std::string_view body, std::size_t at, TransferEncoding encoding) {
   constexpr std::size_t kDecodingStep = 64 * 1024;
-  // Base64 skips line breaks and carries a cut quantum on: any piece will do.
-  if (encoding == TransferEncoding::Base64) return std::min(body.size(), at + kDecodingStep);
-  const std::size_t lf = body.substr(at, kDecodingStep).find('\n');
-  if (lf != std::string_view::npos) return at + lf + 1;
   std::size_t end = std::min(body.size(), at + kDecodingStep);
-  if (end == body.size()) return end;
+  // Base64 skips line breaks and carries a cut quantum on: any piece will do.
+  if (encoding == TransferEncoding::Base64 || end == body.size()) return end;
+  const std::size_t lf = body.substr(at, kDecodingStep).rfind('\n');
+  if (lf != std::string_view::npos) return at + lf + 1;
   auto unsafe = [&body](std::size_t cut) {
     const char last = body[cut - 1];
     return last == '=' || last == ' ' || last == '\t' || (cut >= 2 && body[cut - 2] == '=');
@@ -297,7 +324,7 @@ void MailRepairer::RepairBody(const MailRegion& region) {
     }
     return;
   }
-  // Decoded a line at a time into `decoded`, which is read whenever it
+  // Decoded a step at a time into `decoded`, which is read whenever it
   // holds a chunk, up to its last line break.
   std::string decoded;
   Base64Decoder base64;
@@ -318,7 +345,7 @@ void MailRepairer::RepairBody(const MailRegion& region) {
     if (region.encoding == TransferEncoding::Base64) {
       base64.Decode(body.substr(at, end - at), decoded);
     } else {
-      DecodeQuotedPrintableLine(body.substr(at, end - at), decoded);
+      DecodeQuotedPrintable(body.substr(at, end - at), decoded);
     }
     work_ += end - at;
     at = end;
@@ -353,14 +380,14 @@ void MailRepairer::RepairChunk(BodyReading& body, std::string_view bytes, std::s
     }
     body.wrongNoted = body.wrongNoted || wrong;
     body.first = false;
-    RepairPlain(readable, inner);
+    RepairPlain(readable, inner, nullptr, held);
     return;
   }
   // The first chunk of a decoded body, or of one with a wrong label: its
   // note comes first, with the start of what it reads as.
   std::vector<Note> heldNotes;
   std::string head;
-  RepairPlain(readable, [&heldNotes](Note&& note) { heldNotes.push_back(std::move(note)); }, &head);
+  RepairPlain(readable, [&heldNotes](Note&& note) { heldNotes.push_back(std::move(note)); }, &head, held);
   std::string reason;
   if (decoded) reason = region.encoding == TransferEncoding::Base64 ? "Base64 decoded" : "quoted-printable decoded";
   if (held && converted) reason += ", read as " + region.charset;

@@ -16,8 +16,10 @@ using NoteSink = std::function<void(Note&&)>;
 
 // Repairs `text` as a text of its own, with the charset its bytes fit: its
 // notes' offsets are in `text`. Returns the bytes it read. Hands on the last
-// block of `out`.
-std::size_t RepairPlainText(std::string_view text, TextOutput& out, const NoteSink& notes);
+// block of `out`. `knownUtf8`: the caller has proved `text` valid UTF-8
+// already, and it is not read again to prove it.
+std::size_t RepairPlainText(std::string_view text, TextOutput& out, const NoteSink& notes,
+                            bool knownUtf8 = false);
 
 // Repairs `text` region by region: text outside mail and each message's
 // header fields and plain bodies as RepairPlainText does, one message at a

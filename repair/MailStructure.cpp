@@ -70,10 +70,13 @@ std::size_t NextLineOfInterest(const char* text, std::size_t from, std::size_t s
   const __m128i minus = _mm_set1_epi8(dash ? '-' : '\n');
   for (; at + 17 <= size; at += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i lfs = _mm_cmpeq_epi8(block, lf);
+    // Most blocks hold no LF: the bytes after them are looked at only then.
+    if (_mm_movemask_epi8(lfs) == 0) continue;
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
     const __m128i interesting = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(next, cr)),
                                              _mm_cmpeq_epi8(next, minus));
-    const __m128i found = _mm_and_si128(_mm_cmpeq_epi8(block, lf), interesting);
+    const __m128i found = _mm_and_si128(lfs, interesting);
     if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(found))) {
       return at + static_cast<std::size_t>(__builtin_ctz(mask)) + 1;
     }
@@ -151,6 +154,8 @@ class MailReader {
     return text_[at] == '\n' || (text_[at] == '\r' && at + 1 < text_.size() && text_[at + 1] == '\n');
   }
   std::size_t PastLine(std::size_t at, bool blank, bool dash);
+  std::size_t LineStartBefore(std::size_t at, std::size_t from) const;
+  bool IsBlankLineBefore(std::size_t lineStart, std::size_t from) const;
   int BoundaryLevel(const Line& line, bool& closing) const;
   void Emit(MailRegion&& region);
   void Cut(std::size_t at);
@@ -415,11 +420,21 @@ Delimiter MailReader::FindDelimiter(std::size_t at, bool* allBase64) {
     }
     afterBlank = BlankAt(pos);
     if (allBase64 != nullptr && *allBase64) {
-      // A body said to be Base64 is read line by line, each line checked.
-      const Line line = LineAt(pos);
-      *allBase64 = IsBase64Line(text_.substr(pos, line.end - pos));
-      work_ += line.end - pos;
-      pos = line.end;
+      // A body said to be Base64 is checked as far as its first byte
+      // outside the alphabet. No line before that one ends the body: a
+      // delimiter holds "-", and a message's first line ":".
+      const std::size_t bad = pos + FindNonBase64(text_.substr(pos));
+      work_ += bad - pos;
+      if (bad == text_.size()) break;
+      const std::size_t badLine = LineStartBefore(bad, pos);
+      if (badLine > pos) {
+        afterBlank = IsBlankLineBefore(badLine, pos);
+        pos = badLine;
+        continue;
+      }
+      // The line at `pos` holds it.
+      *allBase64 = false;
+      pos = LineAt(pos).end;
       continue;
     }
     pos = PastLine(pos, afterBlank, dash);
@@ -427,6 +442,22 @@ Delimiter MailReader::FindDelimiter(std::size_t at, bool* allBase64) {
   Delimiter end;
   end.start = text_.size();
   return end;
+}
+
+// The start of the line that holds `at`, no earlier than `from` (a line
+// start).
+std::size_t MailReader::LineStartBefore(std::size_t at, std::size_t from) const {
+  const std::size_t lf = text_.substr(from, at - from).rfind('\n');
+  return lf == std::string_view::npos ? from : from + lf + 1;
+}
+
+// Whether the line that ends just before `lineStart` (a line start after
+// `from`, which starts a line too) is blank: its content empty.
+bool MailReader::IsBlankLineBefore(std::size_t lineStart, std::size_t from) const {
+  const std::size_t lf = lineStart - 1;  // its line feed
+  if (lf == from) return true;
+  if (text_[lf - 1] == '\n') return true;
+  return text_[lf - 1] == '\r' && (lf - 1 == from || text_[lf - 2] == '\n');
 }
 
 // Where the reading goes on after the line at `at`: the next line, after a

@@ -1,16 +1,22 @@
 #include "Parameters.h"
 
+#include <array>
+
 namespace kotonami::repair {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// A byte of an RFC 2045 token: printable ASCII but specials and space.
-bool IsTokenByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte <= 0x20 || byte >= 0x7F) return false;
-  return std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
+// The bytes of an RFC 2045 token: printable ASCII but specials and space.
+constexpr std::array<bool, 256> MakeTokenTable() {
+  std::array<bool, 256> table{};
+  for (int byte = 0x21; byte < 0x7F; ++byte) table[static_cast<std::size_t>(byte)] = true;
+  for (const char special : std::string_view("()<>@,;:\\\"/[]?=")) table[static_cast<unsigned char>(special)] = false;
+  return table;
 }
+constexpr std::array<bool, 256> kTokenBytes = MakeTokenTable();
+
+bool IsTokenByte(char c) { return kTokenBytes[static_cast<unsigned char>(c)]; }
 
 char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

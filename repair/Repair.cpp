@@ -194,8 +194,8 @@ class Repairer {
  public:
   // The text is written to `out`, the notes told to `notes` (none made
   // when it is empty).
-  Repairer(std::string_view text, TextOutput& out, const NoteSink& notes)
-      : text_(text), bytes_(Bytes(text)), plainUtf8_(IsValidUtf8(text)), out_(out), notes_(notes),
+  Repairer(std::string_view text, TextOutput& out, const NoteSink& notes, bool knownUtf8 = false)
+      : text_(text), bytes_(Bytes(text)), plainUtf8_(knownUtf8 || IsValidUtf8(text)), out_(out), notes_(notes),
         misread_(notes) {
     work_ += text.size();
     if (!plainUtf8_) {
@@ -862,8 +862,8 @@ void Repairer::AddNote(std::size_t at, std::size_t length, Damage damage, bool r
 
 }  // namespace
 
-std::size_t RepairPlainText(std::string_view text, TextOutput& out, const NoteSink& notes) {
-  Repairer repairer(text, out, notes);
+std::size_t RepairPlainText(std::string_view text, TextOutput& out, const NoteSink& notes, bool knownUtf8) {
+  Repairer repairer(text, out, notes, knownUtf8);
   repairer.Run();
   return repairer.work();
 }

@@ -17,9 +17,10 @@ enum class TransferEncoding { Identity, Base64, QuotedPrintable };
 // unknown.
 TransferEncoding TransferEncodingNamed(std::string_view value);
 
-// Whether `line` (its line break included) can be a line of a Base64 body:
-// digits of the alphabet, "=" padding and blanks only.
-bool IsBase64Line(std::string_view line);
+// Where the first byte of `text` stands that no line of a Base64 body holds
+// (digits of the alphabet, "=" padding, blanks and line breaks are what it
+// holds), or text.size(): sixteen bytes at a time.
+std::size_t FindNonBase64(std::string_view text);
 
 // Base64 decoded across lines: the digits of a quantum that a line break
 // cuts are carried on to the next line.
@@ -46,5 +47,9 @@ class Base64Decoder {
 // before a hard break are the transport's and are dropped. An "=" that starts neither
 // stays as it is.
 void DecodeQuotedPrintableLine(std::string_view line, std::string& out);
+
+// DecodeQuotedPrintableLine on each line of `lines` in turn (the last one
+// may lack its break), with one buffer for all.
+void DecodeQuotedPrintable(std::string_view lines, std::string& out);
 
 }  // namespace kotonami::repair

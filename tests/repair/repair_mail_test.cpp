@@ -4,13 +4,16 @@
 // left byte for byte, and what is no mail left as it was.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Bytes.h"
+#include "Iconv.h"
 #include "Parameters.h"
 #include "Repair.h"
 #include "Streamed.h"
+#include "Texts.h"
 #include "TransferEncodings.h"
 
 namespace kotonami::repair {
@@ -49,6 +52,23 @@ TEST(TransferEncodings, Base64) {
   std::string out;
   decoder.Decode("Y!Q*==", out);
   EXPECT_EQ(decoder.bad(), 2u);
+}
+
+// Each byte value, at places in and across blocks of sixteen: found unless
+// a Base64 body may hold it.
+TEST(TransferEncodings, FindNonBase64) {
+  auto inBody = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+           c == '=' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  };
+  for (int byte = 0; byte < 256; ++byte) {
+    for (const std::size_t at : {0u, 5u, 15u, 16u, 31u, 33u}) {
+      std::string text(40, 'A');
+      text[at] = static_cast<char>(byte);
+      const std::size_t want = inBody(static_cast<unsigned char>(byte)) ? text.size() : at;
+      EXPECT_EQ(FindNonBase64(text), want) << "byte " << byte << " at " << at;
+    }
+  }
 }
 
 TEST(TransferEncodings, QuotedPrintable) {
@@ -175,6 +195,8 @@ TEST(RepairMail, Structure) {
   const std::string nestedHead = "Content-Type: message/rfc822\n\nFrom: b@example.com\nSubject: inner\n"
                                  "Content-Type: text/plain; charset=EUC-JP\nContent-Transfer-Encoding: base64\n\n";
   const std::string box = "From a@example.com Thu Dec 17 00:00:00 2026\n";
+  const std::string base64Crlf =
+      "Subject: 1\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
   const MailCase cases[] = {
       {"a text part and an image, byte for byte",
        Mail(multipart, "preamble\n--b1\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
@@ -201,6 +223,18 @@ TEST(RepairMail, Structure) {
            Mail("Content-Type: text/plain; charset=euc-jp\n", kText + "\n") + "\n" +
            Mail("Content-Type: text/plain; charset=iso-8859-1\n", "Grüße\n"),
        {}},
+      {"a Base64 body, a blank CRLF line, the next message without a From line",
+       base64Crlf + "5pel5pys6Kqe\r\n5pel\r\n\r\nSubject: 2\r\nFrom: a@example.com\r\n"
+                    "Content-Type: text/plain; charset=euc-jp\r\n\r\n" + kEucJp + "\r\n",
+       base64Crlf + "日本語日\r\n\r\nSubject: 2\r\nFrom: a@example.com\r\n"
+                    "Content-Type: text/plain; charset=euc-jp\r\n\r\n" + kText + "\r\n",
+       {kBody}},
+      {"a blank line inside a Base64 part",
+       Mail(multipart, "--b1\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
+                       "5pel\n\n5pys6Kqe\n--b1--\n"),
+       Mail(multipart, "--b1\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
+                       "日本語\n--b1--\n"),
+       {kBody}},
       {"Base64 without a header is left alone", "text\n\nGyRCRnxLXDhsJE4lYSE8JWsbKEI=\n",
        "text\n\nGyRCRnxLXDhsJE4lYSE8JWsbKEI=\n", {}},
       {"fields that are no message's", "Note: one\nSee: two\n\nGyRCRnxLXDhsJE4lYSE8JWsbKEI=\n",
@@ -209,6 +243,89 @@ TEST(RepairMail, Structure) {
        {}},
   };
   for (const MailCase& c : cases) Check(c);
+}
+
+// `digits` cut into lines of `width` bytes, each ended by `lineBreak`.
+std::string Wrapped(std::string_view digits, std::size_t width, std::string_view lineBreak) {
+  std::string out;
+  for (std::size_t at = 0; at < digits.size(); at += width) {
+    out += digits.substr(at, width);
+    out += lineBreak;
+  }
+  return out;
+}
+
+// `bytes` in quoted-printable without soft breaks: one line, however long.
+std::string OneLineQuotedPrintable(std::string_view bytes) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+      continue;
+    }
+    out += '=';
+    out += hex[byte >> 4];
+    out += hex[byte & 0xF];
+  }
+  return out;
+}
+
+// Bodies longer than a decoding step (64 KiB of encoded text) and than a
+// chunk of decoded text (1 MiB): every cut falls somewhere in a line, in a
+// quantum or in an "=XX", and the body comes back whole. Lines of Japanese
+// and ASCII, none ending in a blank (quoted-printable drops those).
+TEST(RepairMail, LongBodiesAcrossSteps) {
+  std::string lines;
+  for (int i = 0; lines.size() < (1 << 20) + 4096; ++i) {
+    lines += i % 3 == 0 ? "日本語のメール、第" + std::to_string(i) + "行。\n" : "plain = text, line " + std::to_string(i) + "\n";
+  }
+  lines += "end";  // no line break: the body's last one is the delimiter's
+  std::string crlf;
+  for (const char c : lines) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+  // One quoted-printable line of 100 KB: its steps are cut before an "=".
+  std::string longLine;
+  while (longLine.size() < 100000) longLine += "\xE3\x81\x82 a";
+  const std::string utf8 = "Content-Type: text/plain; charset=utf-8\n";
+  const std::string base64 = utf8 + "Content-Transfer-Encoding: base64\n";
+  const std::string qp = utf8 + "Content-Transfer-Encoding: quoted-printable\n";
+  std::string qpCrlf;
+  for (const char c : texts::QuotedPrintable(lines)) qpCrlf += c == '\n' ? "\r\n" : std::string(1, c);
+  const MailCase cases[] = {
+      {"Base64, lines of 76", Mail(base64, Wrapped(texts::Base64(lines), 76, "\n")), Mail(base64, lines + "\n"),
+       {kBody}},
+      {"Base64, lines of 75, CRLF", Mail(base64, Wrapped(texts::Base64(crlf), 75, "\r\n")),
+       Mail(base64, crlf + "\r\n"), {kBody}},
+      {"Base64, lines of 1 and 77", Mail(base64, Wrapped(texts::Base64(lines.substr(0, 3000)), 1, "\n") +
+                                                     Wrapped(texts::Base64(lines.substr(3000)), 77, "\n")),
+       Mail(base64, lines + "\n"), {kBody}},
+      {"quoted-printable, soft breaks inside characters", Mail(qp, texts::QuotedPrintable(lines) + "\n"),
+       Mail(qp, lines + "\n"), {kBody}},
+      {"quoted-printable, CRLF", Mail(qp, qpCrlf + "\r\n"), Mail(qp, crlf + "\r\n"), {kBody}},
+      {"quoted-printable, one line longer than a step", Mail(qp, OneLineQuotedPrintable(longLine) + "\n"),
+       Mail(qp, longLine + "\n"), {kBody}},
+  };
+  for (const MailCase& c : cases) Check(c);
+}
+
+// A body labelled Latin-1 holding every byte from 0x80 on, each between
+// blanks: read as the system's iconv reads it.
+TEST(RepairMail, Latin1EveryByte) {
+  kotonami::testing::Iconv latin1("UTF-8", "ISO-8859-1");
+  if (!latin1.ok()) GTEST_SKIP() << "this iconv has no ISO-8859-1";
+  std::string body;
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    body += static_cast<char>(byte);
+    body += ' ';
+  }
+  body += '\n';
+  const std::optional<std::string> utf8 = latin1.Convert(body);
+  ASSERT_TRUE(utf8.has_value());
+  for (const char* label : {"ISO-8859-1", "latin1"}) {
+    const std::string fields = "Content-Type: text/plain; charset=" + std::string(label) + "\n";
+    EXPECT_EQ(RepairText(Mail(fields, body)).text, Mail(fields, *utf8)) << label;
+  }
 }
 
 // A binary part stays as it stands but for its bytes that are no UTF-8:
