@@ -676,7 +676,11 @@ std::optional<MisreadVerdict> JudgeSjis2004(std::u32string_view text) {
       reversed += c;  // ASCII and half-width katakana: the same in both
       continue;
     }
-    if (bytes <= 0xFF) return std::nullopt;  // none of Shift_JIS-2004, or its yen sign
+    if (bytes == 0) return std::nullopt;
+    if (bytes < 0x80) {
+      reversed += bytes;  // the yen sign and overline of JIS-Roman: CP932 reads ASCII
+      continue;
+    }
     const char16_t cp932 = pairs[bytes];
     if (cp932 == c) {
       reversed += c;
