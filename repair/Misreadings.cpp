@@ -646,8 +646,6 @@ std::string LostNote(std::size_t lost) {
          " lost, written as U+FFFD";
 }
 
-}  // namespace
-
 // ---- CP932 read as Shift_JIS-2004 ----
 
 // CP932's NEC and IBM kanji: lead bytes 0xED 0xEE (rows 89-92) and
@@ -709,6 +707,8 @@ std::optional<MisreadVerdict> JudgeSjis2004(std::u32string_view text) {
   verdict.reason = name;
   return verdict;
 }
+
+}  // namespace
 
 std::optional<MisreadVerdict> JudgeStretch(std::string_view stretch) {
   const std::u32string text = ToCodePoints(stretch);
