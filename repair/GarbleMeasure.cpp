@@ -147,7 +147,8 @@ std::optional<std::size_t> JapaneseCharacters(std::u32string_view text) {
 }
 
 std::size_t KanjiCount(std::u32string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char32_t c) { return IsKanji(KindOf(c)); }));
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char32_t c) { return IsKanji(KindOf(c)); }));
 }
 
 std::size_t RareKanji(std::u32string_view text) {

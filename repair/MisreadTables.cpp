@@ -117,8 +117,9 @@ ReaderTable BuildSjis2004() {
   // Single bytes: half-width katakana, and where JIS-Roman has the yen
   // sign and the overline for ASCII's backslash and tilde.
   for (unsigned byte = 0x21; byte <= 0xDF; ++byte) {
+    if (byte >= 0x7F && byte < 0xA1) continue;
     const char c = static_cast<char>(byte);
-    if (byte < 0x7F || byte >= 0xA1) Put(table, ReadOne(*converter, std::string_view(&c, 1)), static_cast<std::uint16_t>(byte));
+    Put(table, ReadOne(*converter, std::string_view(&c, 1)), static_cast<std::uint16_t>(byte));
   }
   for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
     if (!IsLead(lead)) continue;
