@@ -69,6 +69,8 @@ bool IsJapanese(Kind k) {
          k == Kind::CjkSign;
 }
 
+bool IsKanji(Kind k) { return k == Kind::Kanji || k == Kind::CrowdKanji || k == Kind::KanaCrowdKanji; }
+
 bool IsHalfWidth(Kind k) { return k == Kind::HalfKana || k == Kind::HalfSign; }
 
 std::size_t Alone(Kind k) {
@@ -142,6 +144,26 @@ std::optional<std::size_t> JapaneseCharacters(std::u32string_view text) {
     }
   }
   return japanese;
+}
+
+std::size_t KanjiCount(std::u32string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char32_t c) { return IsKanji(KindOf(c)); }));
+}
+
+std::size_t RareKanji(std::u32string_view text) {
+  // Level 1 is CP932's 0x889F-0x9872, read off the charset's own table.
+  const std::vector<std::uint16_t>& cp932 = Tables().readers[static_cast<int>(Reader::Cp932)].bytesOf;
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [&](char32_t c) {
+    if (!IsKanji(KindOf(c))) return false;
+    const std::uint16_t bytes = c < 0x10000 && !cp932.empty() ? cp932[c] : 0;
+    return bytes < 0x889F || bytes > 0x9872;
+  }));
+}
+
+bool OutsideCp932(char32_t c) {
+  const std::vector<std::uint16_t>& cp932 = Tables().readers[static_cast<int>(Reader::Cp932)].bytesOf;
+  return c >= 0x80 && (c >= 0x10000 || cp932.empty() || cp932[c] == 0);
 }
 
 std::size_t CountLost(std::u32string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), U'\uFFFD')); }

@@ -32,6 +32,16 @@ std::size_t GarbleOf(std::u32string_view text);
 // another script (Latin accents, C1, Greek, Cyrillic...); nullopt if so.
 std::optional<std::size_t> JapaneseCharacters(std::u32string_view text);
 
+// How many kanji `text` holds, and how many of them are not of JIS level 1
+// (the 2965 common kanji): level 2, CP932's extensions, or in no Japanese
+// charset. Chance pairings of bytes give mostly such rare kanji.
+std::size_t KanjiCount(std::u32string_view text);
+std::size_t RareKanji(std::u32string_view text);
+
+// Whether CP932 has no character for `c`: JIS X 0213's rarer kanji, read
+// from bytes where CP932 has its NEC and IBM kanji, are such.
+bool OutsideCp932(char32_t c);
+
 // How many U+FFFD `text` holds.
 std::size_t CountLost(std::u32string_view text);
 

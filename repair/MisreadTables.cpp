@@ -107,11 +107,55 @@ MisreadTables Build() {
   return tables;
 }
 
+ReaderTable BuildSjis2004() {
+  ReaderTable table;
+  const std::optional<Converter> converter = Converter::Open("SHIFT_JISX0213");
+  if (!converter) return table;
+  table.present = true;
+  table.bytesOf.assign(0x10000, 0);
+  table.twice.assign(0x10000, false);
+  // Single bytes: half-width katakana, and where JIS-Roman has the yen
+  // sign and the overline for ASCII's backslash and tilde.
+  for (unsigned byte = 0x21; byte <= 0xDF; ++byte) {
+    if (byte >= 0x7F && byte < 0xA1) continue;
+    const char c = static_cast<char>(byte);
+    Put(table, ReadOne(*converter, std::string_view(&c, 1)), static_cast<std::uint16_t>(byte));
+  }
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!IsLead(lead)) continue;
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      const char32_t code = ReadOne(*converter, std::string_view(pair, 2));
+      const auto bytes = static_cast<std::uint16_t>(lead << 8 | trail);
+      if (code >= 0x10000) {
+        table.astral.emplace_back(code, bytes);
+      } else if (code != 0) {
+        Put(table, code, bytes);
+      }
+    }
+  }
+  std::sort(table.astral.begin(), table.astral.end());
+  return table;
+}
+
 }  // namespace
+
+std::uint16_t BytesIn(const ReaderTable& table, char32_t code) {
+  if (!table.present) return 0;
+  if (code < 0x10000) return table.bytesOf[code];
+  const auto at = std::lower_bound(table.astral.begin(), table.astral.end(), std::make_pair(code, std::uint16_t{0}));
+  return at != table.astral.end() && at->first == code ? at->second : 0;
+}
 
 const MisreadTables& Tables() {
   static const MisreadTables tables = Build();
   return tables;
+}
+
+const ReaderTable& Sjis2004Reader() {
+  static const ReaderTable table = BuildSjis2004();
+  return table;
 }
 
 }  // namespace kotonami::repair

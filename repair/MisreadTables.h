@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kotonami::repair {
@@ -22,7 +23,13 @@ struct ReaderTable {
   // Characters that more than one code reads as (CP932's NEC and IBM rows
   // repeat each other): which one the wrong reading saw is not known.
   std::vector<bool> twice;
+  // Characters beyond the BMP (JIS X 0213's rarer kanji) and their bytes,
+  // sorted by code point.
+  std::vector<std::pair<char32_t, std::uint16_t>> astral;
 };
+
+// The bytes `code` is read from in `table`, 0 for none.
+std::uint16_t BytesIn(const ReaderTable& table, char32_t code);
 
 struct MisreadTables {
   std::array<ReaderTable, 3> readers;  // by Reader
@@ -38,5 +45,10 @@ struct MisreadTables {
 
 // Built once, on the first call, from the converter.
 const MisreadTables& Tables();
+
+// Shift_JIS-2004's two-byte characters, which it reads differently from
+// CP932 only where CP932 has its NEC and IBM rows: built on the first call,
+// not present where the converter lacks the charset (Windows' code pages).
+const ReaderTable& Sjis2004Reader();
 
 }  // namespace kotonami::repair

@@ -25,7 +25,10 @@ namespace {
 // 0xE2 (dashes, quotes, "...") and box drawing are no mark of their own:
 // Japanese uses them, and every misreading that makes them makes Latin-1
 // letters or signs beside them.
-constexpr std::array<std::uint8_t, 7> kMarkLeads = {0xC2, 0xC3, 0xC5, 0xC6, 0xCB, 0xE7, 0xEF};
+// 0xF0 leads the marks of CP932 read as Shift_JIS-2004: kanji of the
+// ideographic planes (U+20000-U+2FFFF), some of which Shift_JIS-2004 reads
+// where CP932 has its IBM kanji; emoji (0xF0 0x9F) are none.
+constexpr std::array<std::uint8_t, 8> kMarkLeads = {0xC2, 0xC3, 0xC5, 0xC6, 0xCB, 0xE7, 0xEF, 0xF0};
 
 bool IsMarkLead(std::uint8_t byte) {
   return std::find(kMarkLeads.begin(), kMarkLeads.end(), byte) != kMarkLeads.end();
@@ -56,6 +59,8 @@ bool IsMark(const std::uint8_t* text, std::size_t at, std::size_t size) {
       return (second == 0xB8 && third == 0xBA) || (second == 0xB9 && (third == 0xA7 || third == 0x9D));
     case 0xEF:  // half-width katakana U+FF61-U+FF9F
       return (second == 0xBD && third >= 0xA1) || (second == 0xBE && third <= 0x9F);
+    case 0xF0:  // U+20000-U+2FFFF
+      return second >= 0xA0 && second <= 0xAF;
     default: return false;
   }
 }
@@ -501,6 +506,45 @@ std::size_t KanaShare(std::u32string_view text) {
       std::count_if(text.begin(), text.end(), [](char32_t c) { return c >= 0x3041 && c <= 0x30FA; }));
 }
 
+// Why a reading that would give Japanese was refused, after its name.
+constexpr const char* kLostUnseen = " gives Japanese, but bytes were lost where nothing tells which";
+constexpr const char* kRareKanji = " gives kanji alone, not all of them common (JIS level 1)";
+
+enum class Words : std::uint8_t { None, Prose, CommonKanji, RareKanji };
+
+// Kanji alone are taken from two on: one is too little to go by.
+constexpr std::size_t kLeastKanji = 2;
+
+// Whether `text` has U+00C3 or U+00C2 before a Latin-1 sign: UTF-8 read as
+// Latin-1 twice (U+00C3 U+00A3 U+00C2 U+00AE for の), which bytes lost may
+// keep from reading as UTF-8, and which EUC-JP reads as kanji of rows 34
+// and 35.
+bool LooksTwiceUtf8(std::u32string_view text) {
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    if ((text[at] == 0xC2 || text[at] == 0xC3) && text[at + 1] >= 0xA1 && text[at + 1] <= 0xBF) return true;
+  }
+  return false;
+}
+
+// Kanji without kana, from EUC-JP read as Latin-1 (文字化 as U+00CA U+00B8
+// U+00BB U+00FA U+00B2 U+00BD): taken where nothing was lost, nothing is
+// garbled, and every kanji is of JIS level 1, whose lead bytes 0xB0-0xCF
+// read as Latin-1 signs and capitals. The stretch is then pairs of
+// non-ASCII characters with a letter among them: European text has its
+// accented letters alone among ASCII, and its runs of signs (degrees and
+// plus-minus, guillemets) hold no letter. Level 2 and the rarer rows are
+// what chance pairs of bytes mostly read as: such a reading is reported,
+// not taken.
+Words KanjiWords(const Reading& reading, std::u32string_view text, std::u32string_view reversed, std::size_t after,
+                 std::size_t lost) {
+  if (reading.writer != Writer::EucJp || reading.reader != Reader::Cp1252 || after > 0 || lost > 0) {
+    return Words::None;
+  }
+  const bool letter = std::any_of(text.begin(), text.end(), [](char32_t c) { return c >= 0xC0 && c <= 0xFF; });
+  if (!letter || LooksTwiceUtf8(text) || KanjiCount(reversed) < kLeastKanji) return Words::None;
+  return RareKanji(reversed) == 0 ? Words::CommonKanji : Words::RareKanji;
+}
+
 // A reversal that reads as Japanese, through one or more layers.
 struct Outcome {
   std::u32string text;
@@ -528,28 +572,36 @@ void Search(std::u32string_view text, std::size_t depth, const std::string& oute
     std::string name = std::string(WriterName(reading.writer)) + " read as " + ReaderName(reading.reader, text);
     if (!outer.empty()) name += ", then " + outer;
     if (!reversed) {
-      if (lostUnknown && unsure.empty()) unsure = name;
+      if (lostUnknown && unsure.empty()) unsure = name + kLostUnseen;
       continue;
     }
     const std::size_t after = GarbleOf(*reversed);
     const std::optional<std::size_t> japanese = JapaneseCharacters(*reversed);
     const std::size_t lost = CountLost(*reversed);
+    if (!japanese || *japanese == 0 || lost > *japanese) {
+      if (reading.writer == Writer::Utf8 && depth + 1 < kMostLayers && after >= kLeastGarble) {
+        Search(*reversed, depth + 1, name, outcomes, unsure);
+      }
+      continue;
+    }
     // No more characters lost than given back; and from the charsets whose
     // valid text chance makes easily, Japanese prose, with its kana. Nor
     // any garble but the losses: half-width katakana among kanji is what a
     // wrong pairing of bytes gives.
     const bool prose = reading.writer == Writer::Utf8 ||
                        (KanaShare(*reversed) * 5 >= *japanese && after <= lost);
-    if (japanese && *japanese > 0 && lost <= *japanese && prose) {
-      if (lostUnknown || (reading.writer == Writer::Cp932 && reading.reader == Reader::Cp1252 &&
-                          !ShowsNoDrop(text) && !OnlyHiragana(*reversed))) {
-        if (unsure.empty()) unsure = name;
-        continue;
-      }
-      outcomes.push_back({*reversed, reading.writer, after, lost, *japanese, name});
-    } else if (reading.writer == Writer::Utf8 && depth + 1 < kMostLayers && after >= kLeastGarble) {
-      Search(*reversed, depth + 1, name, outcomes, unsure);
+    const Words words = prose ? Words::Prose : KanjiWords(reading, text, *reversed, after, lost);
+    if (words == Words::RareKanji) {
+      if (unsure.empty()) unsure = name + kRareKanji;
+      continue;
     }
+    if (words == Words::None) continue;
+    if (lostUnknown || (reading.writer == Writer::Cp932 && reading.reader == Reader::Cp1252 &&
+                        !ShowsNoDrop(text) && !OnlyHiragana(*reversed))) {
+      if (unsure.empty()) unsure = name + kLostUnseen;
+      continue;
+    }
+    outcomes.push_back({*reversed, reading.writer, after, lost, *japanese, name});
   }
 }
 
@@ -594,10 +646,75 @@ std::string LostNote(std::size_t lost) {
          " lost, written as U+FFFD";
 }
 
+// ---- CP932 read as Shift_JIS-2004 ----
+
+// CP932's NEC and IBM kanji: lead bytes 0xED 0xEE (rows 89-92) and
+// 0xFA-0xFC (rows 115-119), where Shift_JIS-2004 has rare kanji of JIS X
+// 0213, some beyond the BMP. Elsewhere the two read two-byte characters
+// alike, but for a few signs.
+bool IsExtensionLead(std::uint8_t byte) { return byte == 0xED || byte == 0xEE || (byte >= 0xFA && byte <= 0xFC); }
+
+// Both readings are kanji, ordinary to a measure of garble: what tells is
+// that the stretch holds characters CP932 lacks, each read from its
+// extension rows, and a kanji of the ideographic planes among them (the
+// stretch's mark). From this many such characters on it is reversed; from
+// two, reported; one is a rare kanji as a name holds it.
+constexpr std::size_t kLeastSjis2004Repaired = 3;
+constexpr std::size_t kLeastSjis2004Reported = 2;
+
+std::optional<MisreadVerdict> JudgeSjis2004(std::u32string_view text) {
+  const ReaderTable& table = Sjis2004Reader();
+  if (!table.present) return std::nullopt;
+  const std::vector<char16_t>& pairs = Tables().cp932Pairs;
+  std::u32string reversed;
+  std::size_t changed = 0, astral = 0;
+  for (const char32_t c : text) {
+    const std::uint16_t bytes = c < 0x80 ? 0 : BytesIn(table, c);
+    if (c < 0x80 || (bytes >= 0xA1 && bytes <= 0xDF)) {
+      reversed += c;  // ASCII and half-width katakana: the same in both
+      continue;
+    }
+    if (bytes == 0) return std::nullopt;
+    if (bytes < 0x80) {
+      reversed += bytes;  // the yen sign and overline of JIS-Roman: CP932 reads ASCII
+      continue;
+    }
+    const char16_t cp932 = pairs[bytes];
+    if (cp932 == c) {
+      reversed += c;
+      continue;
+    }
+    // A character read otherwise: only in the extension rows, only one
+    // that CP932 lacks, and one CP932 reads there.
+    if (!IsExtensionLead(static_cast<std::uint8_t>(bytes >> 8)) || cp932 == 0 || !OutsideCp932(c)) {
+      return std::nullopt;
+    }
+    reversed += cp932;
+    ++changed;
+    astral += c >= 0x10000;
+  }
+  const std::optional<std::size_t> japanese = JapaneseCharacters(reversed);
+  if (astral == 0 || changed < kLeastSjis2004Reported || !japanese || GarbleOf(reversed) > 0) return std::nullopt;
+  MisreadVerdict verdict;
+  const std::string name = "CP932 read as Shift_JIS-2004";
+  if (changed < kLeastSjis2004Repaired) {
+    verdict.reason = name + " gives Japanese, but too few of its characters tell";
+    return verdict;
+  }
+  verdict.repaired = true;
+  verdict.text = ToUtf8(reversed);
+  verdict.readings = name;
+  verdict.reason = name;
+  return verdict;
+}
+
 }  // namespace
 
 std::optional<MisreadVerdict> JudgeStretch(std::string_view stretch) {
   const std::u32string text = ToCodePoints(stretch);
+  if (std::any_of(text.begin(), text.end(), [](char32_t c) { return c >= 0x20000 && c < 0x30000; })) {
+    if (std::optional<MisreadVerdict> verdict = JudgeSjis2004(text)) return verdict;
+  }
   const std::size_t garble = GarbleOf(text);
   const auto nonAscii = static_cast<std::size_t>(
       std::count_if(text.begin(), text.end(), [](char32_t c) { return c >= 0x80; }));
@@ -620,7 +737,7 @@ std::optional<MisreadVerdict> JudgeStretch(std::string_view stretch) {
       if (garble < 2 * kLeastGarble || garble * 2 < nonAscii) return std::nullopt;
       MisreadVerdict verdict;
       if (!unsure.empty()) {
-        verdict.reason = unsure + " gives Japanese, but bytes were lost where nothing tells which";
+        verdict.reason = unsure;
       } else if (HasSureMarks(text)) {
         verdict.reason = "looks misread, but no reading gives Japanese text";
       } else {

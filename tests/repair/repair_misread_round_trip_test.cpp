@@ -70,9 +70,10 @@ struct Damage {
   std::string (*damage)(const std::string& line);
   // Of the lines damaged, how many per cent come back whole (each damaged
   // word repaired, losses as U+FFFD): the rest is left, as it must be where
-  // the bytes do not tell (a word of kanji alone in EUC-JP read as Latin-1
-  // is accented letters, as French is; most hiragana lose their 0x81 to
-  // CP1252; see the table test for bytes dropped from CP932).
+  // the bytes do not tell (a word of kanji alone in EUC-JP read as Latin-1,
+  // with a kanji of JIS level 2 or only letters in its reading, is accented
+  // letters, as French is; most hiragana lose their 0x81 to CP1252; see the
+  // table test for bytes dropped from CP932).
   int leastPercent;
   // CP1252 dropped or replaced bytes of CP932: a character may vanish whole
   // ("刻" is 0x8D 0x8F), an ASCII trail byte beside ASCII letters cannot be
@@ -96,7 +97,7 @@ const Damage kDamages[] = {
      true},
     {"CP932 read as CP850", [](const std::string& l) { return ReadAs(Encode(l, "CP932"), "CP850", "\xFF"); }, 70},
     {"EUC-JP read as Latin-1",
-     [](const std::string& l) { return ReadAs(Encode(l, "EUC-JP"), "ISO-8859-1", "\xFF"); }, 70},
+     [](const std::string& l) { return ReadAs(Encode(l, "EUC-JP"), "ISO-8859-1", "\xFF"); }, 85},
     {"EUC-JP read as CP932", [](const std::string& l) { return ReadAs(Encode(l, "EUC-JP"), "CP932", "\xFF"); }, 25},
     // Past a lost byte of EUC-JP nothing tells where characters start.
     {"EUC-JP read as CP932", [](const std::string& l) { return ReadAs(Encode(l, "EUC-JP"), "CP932", "・"); }, 0},
@@ -210,6 +211,63 @@ TEST(MisreadRoundTrip, ManPageLines) {
     EXPECT_GE(tried, 25u) << damage.name;
     EXPECT_GE(whole * 100, tried * static_cast<std::size_t>(damage.leastPercent)) << damage.name;
   }
+}
+
+// CP932's NEC and IBM kanji, which Shift_JIS-2004 reads as kanji CP932
+// lacks: each as CP932 reads it, and as Shift_JIS-2004 does.
+struct ExtensionKanji {
+  std::string cp932, sjis2004;
+};
+
+std::vector<ExtensionKanji> Extensions(bool astral) {
+  std::vector<ExtensionKanji> found;
+  for (const unsigned lead : {0xEDu, 0xEEu, 0xFAu, 0xFBu, 0xFCu}) {
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      const auto cp932 = Convert(std::string_view(pair, 2), "CP932", "UTF-8");
+      const auto sjis2004 = Convert(std::string_view(pair, 2), "SHIFT_JISX0213", "UTF-8");
+      // Only the bytes a converter writes for the character (NEC's rows
+      // and IBM's repeat each other): those are what a damaged text has.
+      if (!cp932 || !sjis2004 || *cp932 == *sjis2004 || Convert(*sjis2004, "UTF-8", "CP932") ||
+          Convert(*cp932, "UTF-8", "CP932") != std::string(pair, 2)) {
+        continue;
+      }
+      if ((sjis2004->size() == 4) == astral) found.push_back({*cp932, *sjis2004});
+    }
+  }
+  return found;
+}
+
+// Each line with three of CP932's extension kanji in it (one read beyond
+// the BMP), read as Shift_JIS-2004: given back whole, or left as it is;
+// never another text. The line itself, without them, comes back as it is.
+TEST(MisreadRoundTrip, Cp932ReadAsShiftJis2004) {
+  const std::vector<ExtensionKanji> astral = Extensions(true), others = Extensions(false);
+  ASSERT_FALSE(astral.empty());
+  ASSERT_GE(others.size(), 100u);
+  const std::vector<std::string> lines = JapaneseLines(200);
+  std::size_t whole = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const ExtensionKanji& a = astral[i % astral.size()];
+    const ExtensionKanji& b = others[i * 7 % others.size()];
+    const ExtensionKanji& c = others[(i * 13 + 5) % others.size()];
+    // Into the first Japanese word, at its start.
+    const std::size_t at = line.find_first_of("\xE3\xE4\xE5\xE6\xE7\xE8\xE9");
+    const std::string original = line.substr(0, at) + b.cp932 + a.cp932 + c.cp932 + line.substr(at);
+    const std::string damaged = ReadAs(Encode(original, "CP932"), "SHIFT_JISX0213", "\xFF");
+    ASSERT_EQ(damaged.find('\xFF'), std::string::npos) << original;
+    const Repaired got = RepairText(damaged);
+    // Words apart from the kanji have nothing that tells ("\\" read as the
+    // yen sign): each word is repaired whole or left.
+    EXPECT_TRUE(LeftOrOnlyLosses(got.text, original, damaged, false))
+        << "\n original: " << original << "\n damaged:  " << damaged << "\n repaired: " << got.text;
+    const bool repaired = got.text.find(b.cp932 + a.cp932 + c.cp932) != std::string::npos;
+    whole += repaired;
+    EXPECT_EQ(RepairText(ReadAs(Encode(line, "CP932"), "SHIFT_JISX0213", "\xFF")).notes.size(), 0u) << line;
+  }
+  std::printf("CP932 read as Shift_JIS-2004: %zu of %zu lines repaired\n", whole, lines.size());
+  EXPECT_GE(whole * 100, lines.size() * 95);
 }
 
 }  // namespace

@@ -89,6 +89,10 @@ TEST(Misread, Utf8ReadAsWestern) {
 TEST(Misread, EucJpAndUtf16) {
   const Case cases[] = {
       {"EUC-JP read as Latin-1", "- Ê¸»ú²½¤± -", "- 文字化け -", "EUC-JP read as Latin-1"},
+      // Kanji alone, all of JIS level 1: each pair a Latin-1 sign or
+      // capital and another non-ASCII character.
+      {"EUC-JP kanji alone read as Latin-1", "- Ê¸»ú²½ -", "- 文字化 -", "EUC-JP read as Latin-1"},
+      {"EUC-JP kanji alone, two", "[´Á»ú] ok", "[漢字] ok", "EUC-JP read as Latin-1"},
       {"EUC-JP read as CP932", "､ﾒ､鬢ｬ､ﾊ､ﾈ･ｫ･ｿ･ｫ･ﾊ", "ひらがなとカタカナ", "EUC-JP read as CP932"},
       {"UTF-16LE read as Latin-1", "(Á0ë0¿0ê0¹0)", "(チルタリス)", "UTF-16LE read as Latin-1"},
   };
@@ -109,6 +113,64 @@ TEST(Misread, Cp932ReadAsCp1252WithBytesDropped) {
   EXPECT_EQ(got.notes[0].length, text.size() - 3);
 }
 
+// Kanji alone from EUC-JP read as Latin-1 are taken only where all are of
+// JIS level 1: level 2 is what chance pairs of bytes mostly read as. Such a
+// stretch is left, and reported.
+TEST(Misread, EucJpRareKanjiAloneLeft) {
+  const std::string damaged = *Convert(*Convert("憂鬱曖昧", "UTF-8", "EUC-JP"), "ISO-8859-1", "UTF-8");
+  const std::string text = "x " + damaged + " y";
+  const Repaired got = RepairText(text);
+  EXPECT_EQ(got.text, text);
+  ASSERT_EQ(got.notes.size(), 1u);
+  EXPECT_FALSE(got.notes[0].repaired);
+  EXPECT_EQ(got.notes[0].reason, "EUC-JP read as Latin-1 gives kanji alone, not all of them common (JIS level 1)");
+  EXPECT_EQ(got.notes[0].offset, 2u);
+  EXPECT_EQ(got.notes[0].length, damaged.size());
+}
+
+// CP932's NEC and IBM rows (lead bytes 0xED 0xEE 0xFA-0xFC) read as
+// Shift_JIS-2004 are rare kanji of JIS X 0213: reversed where at least
+// three such characters, one beyond the BMP, tell it. Windows' code pages
+// have no Shift_JIS-2004.
+TEST(Misread, Cp932ReadAsShiftJis2004) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no Shift_JIS-2004 among Windows' code pages";
+#endif
+  struct Sample {
+    const char* name;
+    std::string before, cp932, after;
+    bool repaired;  // else left; reported when `reported`
+    bool reported;
+  };
+  const Sample cases[] = {
+      // ①纊ⅷⅨ淼髙黑, the last four in the IBM rows; 黑 reads as U+29A72.
+      {"NEC and IBM rows", "", "\x87\x40\xED\x40\xEE\xF6\xFA\x52\xFB\x45\xFB\xFC\xFC\x4B", "", true, true},
+      {"among common text", "件名: ", "\x82\xB1\x82\xEA\xFB\xFC\x8B\xB4\x82\xCC\xFC\x4B\xFA\x52", " です", true,
+       true},
+      {"two that tell: reported", "x ", "\xFC\x4B\xED\x40", " y", false, true},
+      // One alone is a rare kanji as a name has it.
+      {"one that tells: left", "", "\xFC\x4B\x93\x63\x82\xB3\x82\xF1", "", false, false},
+  };
+  for (const Sample& c : cases) {
+    const std::string misread = *Convert(c.cp932, "SHIFT_JISX0213", "UTF-8");
+    const std::string text = c.before + misread + c.after;
+    const Repaired got = RepairText(text);
+    const std::string want = c.repaired ? c.before + *Convert(c.cp932, "CP932", "UTF-8") + c.after : text;
+    EXPECT_EQ(got.text, want) << c.name;
+    ASSERT_EQ(got.notes.size(), c.reported ? 1u : 0u) << c.name;
+    if (!c.reported) continue;
+    EXPECT_EQ(got.notes[0].repaired, c.repaired) << c.name;
+    EXPECT_EQ(got.notes[0].reason.substr(0, 28), "CP932 read as Shift_JIS-2004") << c.name;
+  }
+  // JIS X 0213 text with a kanji beyond the BMP, and one with two that CP932
+  // lacks in other rows: no misreading.
+  for (const std::string text : {"𩩲田さん", "𠀋𡈽の話"}) {
+    const Repaired got = RepairText(text);
+    EXPECT_EQ(got.text, text);
+    EXPECT_TRUE(got.notes.empty()) << text;
+  }
+}
+
 // Text that is not misread, though it has the marks of a misreading.
 TEST(Misread, LeftAsItIs) {
   const std::string texts[] = {
@@ -117,6 +179,7 @@ TEST(Misread, LeftAsItIs) {
       "ｶﾀｶﾅ､ﾃｽﾄ and 半角ｶﾅ in one old mail\n",
       "文字化け… “引用” ※注意 ─── 縺 and 繧 as themselves\n",
       "printf(\"%s\\n\", u8\"日本語\"); // Ã © ±\n",
+      "Maße: 20°±²³, ½¼ « Zitat » ±°\n",
   };
   for (const std::string& text : texts) {
     const Repaired got = RepairText(text);
