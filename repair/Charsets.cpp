@@ -157,21 +157,28 @@ const std::uint8_t* Bytes(std::string_view text) {
 }
 
 void AppendCodePoint(char32_t code, std::string& out) {
+  char utf8[4];
+  std::size_t length;
   if (code < 0x80) {  // 0xxxxxxx
-    out += static_cast<char>(code);
+    utf8[0] = static_cast<char>(code);
+    length = 1;
   } else if (code < 0x800) {  // 110xxxxx 10xxxxxx
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    utf8[0] = static_cast<char>(0xC0 | code >> 6);
+    utf8[1] = static_cast<char>(0x80 | (code & 0x3F));
+    length = 2;
   } else if (code < 0x10000) {  // 1110xxxx 10xxxxxx 10xxxxxx
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    utf8[0] = static_cast<char>(0xE0 | code >> 12);
+    utf8[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    utf8[2] = static_cast<char>(0x80 | (code & 0x3F));
+    length = 3;
   } else {  // 11110xxx 10xxxxxx 10xxxxxx 10xxxxxx
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    utf8[0] = static_cast<char>(0xF0 | code >> 18);
+    utf8[1] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+    utf8[2] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    utf8[3] = static_cast<char>(0x80 | (code & 0x3F));
+    length = 4;
   }
+  out.append(utf8, length);  // one append, not one for each byte
 }
 
 std::size_t Utf8CharLength(const std::uint8_t* at, std::size_t left) {
@@ -303,10 +310,30 @@ char32_t JisCharacter(std::uint8_t row, std::uint8_t cell) {
   return table.of[(row - 0x21) * kCells + (cell - 0x21)];
 }
 
+namespace {
+
+ByteReadings ProbeReadings(const char* charset) {
+  std::optional<ByteReadings> readings = ByteReadings::Probe(charset);
+  if (!readings) throw std::system_error(errno, std::generic_category(), std::string("iconv ") + charset);
+  return std::move(*readings);
+}
+
+// Each charset's table, probed from iconv on its first use and kept.
+const ByteReadings& ReadingsOf(Charset charset) {
+  if (charset == Charset::EucJp) {
+    static const ByteReadings eucJp = ProbeReadings("EUC-JP");
+    return eucJp;
+  }
+  static const ByteReadings cp932 = ProbeReadings("CP932");
+  return cp932;
+}
+
+}  // namespace
+
 Converter OpenCharset(Charset charset) {
   const bool euc = charset == Charset::EucJp;
   std::optional<Converter> converter =
-      Converter::Open(euc ? "EUC-JP" : "CP932", euc ? EucJpFallback : nullptr);
+      Converter::Open(euc ? "EUC-JP" : "CP932", euc ? EucJpFallback : nullptr, ReadingsOf(charset));
   if (!converter) {
     throw std::system_error(errno, std::generic_category(), euc ? "iconv EUC-JP" : "iconv CP932");
   }
