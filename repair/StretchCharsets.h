@@ -29,6 +29,14 @@ struct Stretch {
   bool foreign = false;  // it holds bytes of 0x80 and above
 };
 
+// How bytes read in a Japanese charset: what speaks for their being
+// Japanese text, and what against.
+struct JapaneseReading {
+  std::size_t errors = 0;    // bytes that start no character
+  std::size_t against = 0;   // characters no Japanese text holds where they stand
+  std::size_t evidence = 0;  // bytes of characters that Japanese text is made of
+};
+
 class StretchCharsets {
  public:
   explicit StretchCharsets(std::string_view text);
@@ -45,6 +53,7 @@ class StretchCharsets {
 
   std::string_view text_;
   std::optional<Charset> own_;  // the Japanese charset the whole text fits, if one
+  std::optional<JapaneseReading> whole_[2];  // the whole text read in EUC-JP, CP932, if it was
   bool uniform_ = false;        // every paragraph beyond ASCII is read in own_
   Stretch current_;
   bool started_ = false;
