@@ -23,14 +23,21 @@ std::optional<Mode> Designation(std::string_view text, std::size_t at) {
 
 // The length of the escape in `form` at `at`; nullopt when there is none.
 std::optional<std::size_t> EscapeAt(std::string_view text, std::size_t at, EscapeForm form) {
-  const std::string_view rest = text.substr(at);
+  const std::size_t left = text.size() - at;
   switch (form) {
-    case EscapeForm::Esc: return rest.starts_with(char(kEsc)) ? std::optional<std::size_t>(1) : std::nullopt;
-    case EscapeForm::Caret: return rest.starts_with("^[") ? std::optional<std::size_t>(2) : std::nullopt;
-    case EscapeForm::Question: return rest.starts_with('?') ? std::optional<std::size_t>(1) : std::nullopt;
+    case EscapeForm::Esc: return left >= 1 && text[at] == char(kEsc) ? std::optional<std::size_t>(1) : std::nullopt;
+    case EscapeForm::Caret:
+      return left >= 2 && text[at] == '^' && text[at + 1] == '[' ? std::optional<std::size_t>(2) : std::nullopt;
+    case EscapeForm::Question: return left >= 1 && text[at] == '?' ? std::optional<std::size_t>(1) : std::nullopt;
     case EscapeForm::Lost: return 0;
   }
   return std::nullopt;
+}
+
+// Whether an escape of any form may start with `byte`: ESC, "^", "?", or
+// the designation itself where ESC was lost.
+bool MayStartEscape(std::uint8_t byte) {
+  return byte == kEsc || byte == '^' || byte == '?' || byte == '$' || byte == '(';
 }
 
 bool IsJisByte(std::uint8_t byte) { return byte >= 0x21 && byte <= 0x7E; }
@@ -58,6 +65,7 @@ struct Switch {
   Mode mode;
 };
 std::optional<Switch> SwitchAt(std::string_view text, std::size_t at, EscapeForm form, Mode mode) {
+  if (at >= text.size() || !MayStartEscape(Bytes(text)[at])) return std::nullopt;
   const std::optional<std::size_t> escape = EscapeAt(text, at, form);
   if (!escape) return std::nullopt;
   const std::optional<Mode> next = Designation(text, at + *escape);
@@ -73,6 +81,7 @@ std::optional<EscapeForm> RunOpening(std::string_view text, std::size_t at) {
   if (at + 1 < text.size() && Bytes(text)[at] == kShiftOut && IsKatakanaByte(Bytes(text)[at + 1])) {
     return EscapeForm::Esc;
   }
+  if (at >= text.size() || !MayStartEscape(Bytes(text)[at])) return std::nullopt;
   for (const EscapeForm form : {EscapeForm::Esc, EscapeForm::Caret, EscapeForm::Question, EscapeForm::Lost}) {
     const std::optional<std::size_t> escape = EscapeAt(text, at, form);
     if (!escape) continue;
@@ -125,7 +134,9 @@ RunStep StepRun(std::string_view text, EscapeForm form, RunCursor& cursor) {
     }
     return step;
   }
-  if (form == EscapeForm::Caret && text.substr(pos).starts_with("^[")) return step;  // open
+  if (form == EscapeForm::Caret && pos + 1 < text.size() && bytes[pos] == '^' && bytes[pos + 1] == '[') {
+    return step;  // open
+  }
   if (mode == Mode::Kanji && pos + 1 < text.size() && IsJisByte(bytes[pos]) && IsJisByte(bytes[pos + 1])) {
     step.length = 2;
     cursor.pos += 2;

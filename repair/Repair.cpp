@@ -105,6 +105,31 @@ bool HasHighBytes(std::string_view bytes) {
   return false;
 }
 
+// The UTF-8 of each byte read in CP1252, U+FFFD for the bytes it leaves
+// undefined; ASCII as itself.
+std::string_view Cp1252Utf8(std::uint8_t byte) {
+  struct Table {
+    std::array<std::array<char, 4>, 256> utf8;  // the bytes, their count last
+  };
+  static const Table table = [] {
+    Table built{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const char32_t code = Cp1252Character(static_cast<std::uint8_t>(byte));
+      std::string character;
+      if (code == 0) {
+        character = kReplacement;
+      } else {
+        AppendCodePoint(code, character);
+      }
+      std::copy(character.begin(), character.end(), built.utf8[byte].begin());
+      built.utf8[byte][3] = static_cast<char>(character.size());
+    }
+    return built;
+  }();
+  const std::array<char, 4>& entry = table.utf8[byte];
+  return std::string_view(entry.data(), static_cast<std::size_t>(entry[3]));
+}
+
 // Gathers the bytes that form no character, told one at a time, into one
 // note for each stretch of adjacent ones; Flush notes the last stretch.
 class InvalidStretches {
@@ -381,19 +406,21 @@ void Repairer::EmitStray(std::size_t from, std::size_t to) {
   std::string result;  // the first characters, for the note
   std::size_t undefined = 0;
   if (charset == StrayCharset::Cp1252) {
-    std::string character;
+    // Written a few kilobytes at a time; the note keeps the characters
+    // that start within its first 2 * kNoteResultCharacters bytes.
+    std::string written;
+    written.reserve(std::min<std::size_t>(run.size(), 4096) * 3);
     for (const char byte : run) {
-      const char32_t code = Cp1252Character(static_cast<std::uint8_t>(byte));
-      character.clear();
-      if (code == 0) {
-        character = kReplacement;
-        ++undefined;
-      } else {
-        AppendCodePoint(code, character);
-      }
-      out_.Append(character);
+      const std::string_view character = Cp1252Utf8(static_cast<std::uint8_t>(byte));
+      undefined += character == kReplacement;
       if (notes_ && result.size() < 2 * kNoteResultCharacters) result += character;
+      written += character;
+      if (written.size() >= 4096 * 3) {
+        out_.Append(written);
+        written.clear();
+      }
     }
+    out_.Append(written);
   } else {
     // Valid throughout, as StrayCharsetOf found it.
     const Converter& converter = ConverterFor(charset == StrayCharset::Cp932 ? Charset::Cp932 : Charset::EucJp);
