@@ -173,11 +173,11 @@ std::optional<EncodedWord> ParseWord(std::string_view text, std::size_t at, std:
   std::size_t pos = at + 2;
   // Not past a name's longest: "=?" and megabytes of letters are no word.
   std::size_t nameLength = 0;
+  char name[kMaxCharsetName + 1];  // the name in lower case, one past the longest
   bool alphanumeric = pos < text.size() && IsAlphanumeric(text[pos]);
   for (;;) {
     if (pos < text.size() && nameLength <= kMaxCharsetName && IsTokenByte(text[pos])) {
-      word.charset += Lower(text[pos++]);
-      ++nameLength;
+      name[nameLength++] = Lower(text[pos++]);
       continue;
     }
     const std::size_t broken = mend && nameLength > 0 ? BrokenLineLength(text, pos) : 0;
@@ -189,6 +189,7 @@ std::optional<EncodedWord> ParseWord(std::string_view text, std::size_t at, std:
     read += pos - at;
     return std::nullopt;
   }
+  word.charset.assign(name, nameLength);
   if (pos < text.size() && text[pos] == '*') {  // RFC 2231 language
     const std::size_t nameEnd = pos;
     for (++pos; pos < text.size() && pos - nameEnd <= kMaxCharsetName && IsTokenByte(text[pos]);) ++pos;

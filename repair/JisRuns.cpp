@@ -117,9 +117,43 @@ std::optional<RunStep> ShiftAt(std::string_view text, RunCursor& cursor) {
   return step;
 }
 
+namespace {
+
+// A JIS X 0208 code of a kanji run, as a step.
+RunStep KanjiStep(std::uint8_t row, std::uint8_t cell) {
+  RunStep step;
+  step.length = 2;
+  step.code = JisCharacter(row, cell);
+  step.kind = step.code == 0 ? RunStep::Kind::NoCharacter : RunStep::Kind::Character;
+  step.text = IsTextRow(row);
+  return step;
+}
+
+// Whether the pair `first`, `second` of a kanji run is a code for certain:
+// two JIS bytes that no escape of the run's form starts with ("^[" in the
+// caret form, "?" in the "?" form, "(" where ESC was lost; "$B" and "$@"
+// are codes there, as SwitchAt says).
+bool SurelyCode(std::uint8_t first, std::uint8_t second, EscapeForm form) {
+  if (!IsJisByte(first) || !IsJisByte(second)) return false;
+  switch (form) {
+    case EscapeForm::Esc: return true;
+    case EscapeForm::Caret: return first != '^';
+    case EscapeForm::Question: return first != '?';
+    case EscapeForm::Lost: return first != '(';
+  }
+  return false;
+}
+
+}  // namespace
+
 RunStep StepRun(std::string_view text, EscapeForm form, RunCursor& cursor) {
   const auto* bytes = Bytes(text);
   const std::size_t pos = cursor.pos;
+  // Most steps of a kanji run: a code, without an escape to look for.
+  if (cursor.mode == RunMode::Kanji && pos + 1 < text.size() && SurelyCode(bytes[pos], bytes[pos + 1], form)) {
+    cursor.pos += 2;
+    return KanjiStep(bytes[pos], bytes[pos + 1]);
+  }
   const Mode mode = cursor.mode == RunMode::Kanji ? Mode::Kanji : Mode::Katakana;
   if (const std::optional<RunStep> shift = ShiftAt(text, cursor)) return *shift;
   RunStep step;
@@ -138,12 +172,8 @@ RunStep StepRun(std::string_view text, EscapeForm form, RunCursor& cursor) {
     return step;  // open
   }
   if (mode == Mode::Kanji && pos + 1 < text.size() && IsJisByte(bytes[pos]) && IsJisByte(bytes[pos + 1])) {
-    step.length = 2;
     cursor.pos += 2;
-    step.code = JisCharacter(bytes[pos], bytes[pos + 1]);
-    step.kind = step.code == 0 ? RunStep::Kind::NoCharacter : RunStep::Kind::Character;
-    step.text = IsTextRow(bytes[pos]);
-    return step;
+    return KanjiStep(bytes[pos], bytes[pos + 1]);
   }
   if (mode == Mode::Katakana && pos < text.size() && IsKatakanaByte(bytes[pos])) {
     step.kind = RunStep::Kind::Character;

@@ -141,7 +141,10 @@ bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t length)
 // letter speaks for Japanese never, and against it when it is rare or
 // stands alone; so do user-defined characters and a half-width katakana
 // alone (Latin-1's capitals).
-JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
+// With `firstError`, the reading stops at the first byte that starts no
+// character (`read` tells how far it went).
+template <Charset charset>
+JapaneseReading ReadJapaneseIn(std::string_view text, bool firstError, std::size_t& read) {
   const auto* bytes = Bytes(text);
   const std::size_t size = text.size();
   const PairKinds& kinds = PairKindsTable();
@@ -154,6 +157,10 @@ JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
                                                   : EucJpCharacter(bytes + at, size - at, kinds);
     if (c.length == 0) {
       ++reading.errors;
+      if (firstError) {
+        read = at + 1;
+        return reading;
+      }
       at = SkipAscii(bytes, at + 1, size);
       lastEnd = 0;
       continue;
@@ -202,7 +209,18 @@ JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
     lastHalfKana = c.kind == Kind::HalfKana;
     at = SkipAscii(bytes, end, size);
   }
+  read = size;
   return reading;
+}
+
+JapaneseReading ReadJapanese(std::string_view text, Charset charset, bool firstError, std::size_t& read) {
+  return charset == Charset::Cp932 ? ReadJapaneseIn<Charset::Cp932>(text, firstError, read)
+                                   : ReadJapaneseIn<Charset::EucJp>(text, firstError, read);
+}
+
+JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
+  std::size_t read = 0;
+  return ReadJapanese(text, charset, false, read);
 }
 
 // How many bytes are 0x80 or above, and how many of those make valid UTF-8
@@ -251,9 +269,12 @@ StretchCharsets::StretchCharsets(std::string_view text) : text_(text) {
   // (EUC-JP first, whose codes CP932 would also read), when it reads as
   // Japanese there.
   for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
-    const JapaneseReading whole = ReadJapanese(text, charset);
-    whole_[charset == Charset::Cp932] = whole;
-    read_ += text.size();
+    // No more than the first error is needed to rule a charset out; a
+    // reading without one is kept for a text of one paragraph.
+    std::size_t read = 0;
+    const JapaneseReading whole = ReadJapanese(text, charset, true, read);
+    if (whole.errors == 0) whole_[charset == Charset::Cp932] = whole;
+    read_ += read;
     if (whole.errors == 0 && whole.evidence > whole.against) {
       own_ = charset;
       break;
