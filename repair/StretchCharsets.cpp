@@ -98,7 +98,8 @@ const PairKinds& PairKindsTable() {
 
 // A CP932 character at a byte of 0x80 or above; a line break between lead
 // and trail is no error, as the repair joins such a character.
-Character Cp932Character(const std::uint8_t* at, std::size_t left, const PairKinds& kinds) {
+[[gnu::always_inline]] inline Character Cp932Character(const std::uint8_t* at, std::size_t left,
+                                                     const PairKinds& kinds) {
   const std::uint8_t lead = at[0];
   if (InRange(lead, 0xA1, 0xDF)) return {1, Kind::HalfKana, lead};
   if (!IsSjisLead(lead)) return {};
@@ -111,7 +112,8 @@ Character Cp932Character(const std::uint8_t* at, std::size_t left, const PairKin
 }
 
 // An EUC-JP character at a byte of 0x80 or above.
-Character EucJpCharacter(const std::uint8_t* at, std::size_t left, const PairKinds& kinds) {
+[[gnu::always_inline]] inline Character EucJpCharacter(const std::uint8_t* at, std::size_t left,
+                                                     const PairKinds& kinds) {
   const std::uint8_t lead = at[0];
   if (IsEucByte(lead) && left >= 2 && IsEucByte(at[1])) {
     const std::uint8_t kind = kinds.eucJp[lead << 8 | at[1]];
@@ -307,6 +309,20 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) const {
   long best = static_cast<long>(utf8.valid);
   // A text of one paragraph was read so already, as a whole.
   const bool wholeText = start == 0 && stretch.end == text_.size();
+  if (wholeText && own_ == Charset::Cp932 && whole_[1] && !whole_[0]) {
+    // A CP932 text whose EUC-JP reading has an error: EUC-JP's characters
+    // and errors are all bytes of 0x80 and above, so its score stays below
+    // utf8.high, which CP932's reaches, and CP932 wins without EUC-JP read.
+    const JapaneseReading& cp932 = *whole_[1];
+    const bool own = cp932.errors == 0 && cp932.against == 0 && 2 * utf8.valid < utf8.high;
+    const long score = static_cast<long>(cp932.evidence) - static_cast<long>(cp932.errors) -
+                       2 * static_cast<long>(cp932.against);
+    if (own || score >= static_cast<long>(utf8.high)) {
+      stretch.reading = StretchReading::Cp932;
+      stretch.own = uniform_;
+      return stretch;
+    }
+  }
   for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
     const std::optional<JapaneseReading>& known = whole_[charset == Charset::Cp932];
     const JapaneseReading japanese = wholeText && known ? *known : ReadJapanese(bytes, charset);
