@@ -145,26 +145,30 @@ bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t length)
 // alone (Latin-1's capitals).
 // With `firstError`, the reading stops at the first byte that starts no
 // character (`read` tells how far it went).
+// Goes on from `state` (a fresh one starts at the beginning) to the end, or,
+// with `firstError`, past the first byte that starts no character.
 template <Charset charset>
-JapaneseReading ReadJapaneseIn(std::string_view text, bool firstError, std::size_t& read) {
+void ReadJapaneseIn(std::string_view text, bool firstError, PartialReading& state) {
   const auto* bytes = Bytes(text);
   const std::size_t size = text.size();
   const PairKinds& kinds = PairKindsTable();
-  JapaneseReading reading;
-  std::size_t lastEnd = 0;  // where the last non-ASCII character ended
-  std::size_t lastStart = 0;
-  bool lastHalfKana = false;
-  for (std::size_t at = SkipAscii(bytes, 0, size); at < size;) {
+  JapaneseReading reading = state.reading;
+  std::size_t lastEnd = state.lastEnd;  // where the last non-ASCII character ended
+  std::size_t lastStart = state.lastStart;
+  bool lastHalfKana = state.lastHalfKana;
+  std::size_t at = state.started ? state.at : SkipAscii(bytes, 0, size);
+  state.started = true;
+  const auto keep = [&] {
+    state = {reading, at, lastEnd, lastStart, lastHalfKana, true};
+  };
+  while (at < size) {
     const Character c = charset == Charset::Cp932 ? Cp932Character(bytes + at, size - at, kinds)
                                                   : EucJpCharacter(bytes + at, size - at, kinds);
     if (c.length == 0) {
       ++reading.errors;
-      if (firstError) {
-        read = at + 1;
-        return reading;
-      }
       at = SkipAscii(bytes, at + 1, size);
       lastEnd = 0;
+      if (firstError) break;
       continue;
     }
     const std::size_t end = at + c.length;
@@ -211,18 +215,24 @@ JapaneseReading ReadJapaneseIn(std::string_view text, bool firstError, std::size
     lastHalfKana = c.kind == Kind::HalfKana;
     at = SkipAscii(bytes, end, size);
   }
-  read = size;
-  return reading;
+  keep();
 }
 
-JapaneseReading ReadJapanese(std::string_view text, Charset charset, bool firstError, std::size_t& read) {
-  return charset == Charset::Cp932 ? ReadJapaneseIn<Charset::Cp932>(text, firstError, read)
-                                   : ReadJapaneseIn<Charset::EucJp>(text, firstError, read);
+// Reads on from `state`; returns the bytes it went past.
+std::size_t ReadOn(std::string_view text, Charset charset, bool firstError, PartialReading& state) {
+  const std::size_t from = state.started ? state.at : 0;
+  if (charset == Charset::Cp932) {
+    ReadJapaneseIn<Charset::Cp932>(text, firstError, state);
+  } else {
+    ReadJapaneseIn<Charset::EucJp>(text, firstError, state);
+  }
+  return state.at - from;
 }
 
 JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
-  std::size_t read = 0;
-  return ReadJapanese(text, charset, false, read);
+  PartialReading state;
+  ReadOn(text, charset, false, state);
+  return state.reading;
 }
 
 // How many bytes are 0x80 or above, and how many of those make valid UTF-8
@@ -271,12 +281,12 @@ StretchCharsets::StretchCharsets(std::string_view text) : text_(text) {
   // (EUC-JP first, whose codes CP932 would also read), when it reads as
   // Japanese there.
   for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
-    // No more than the first error is needed to rule a charset out; a
-    // reading without one is kept for a text of one paragraph.
-    std::size_t read = 0;
-    const JapaneseReading whole = ReadJapanese(text, charset, true, read);
-    if (whole.errors == 0) whole_[charset == Charset::Cp932] = whole;
-    read_ += read;
+    // No more than the first error is needed to rule a charset out; the
+    // reading stops there, and goes on from there for a text of one
+    // paragraph, which needs all of it.
+    PartialReading& partial = whole_[charset == Charset::Cp932];
+    read_ += ReadOn(text, charset, true, partial);
+    const JapaneseReading& whole = partial.reading;
     if (whole.errors == 0 && whole.evidence > whole.against) {
       own_ = charset;
       break;
@@ -292,7 +302,7 @@ StretchCharsets::StretchCharsets(std::string_view text) : text_(text) {
   }
 }
 
-Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) const {
+Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) {
   Stretch stretch;
   stretch.start = start;
   stretch.end = ParagraphEnd(text_, start);
@@ -309,11 +319,11 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) const {
   long best = static_cast<long>(utf8.valid);
   // A text of one paragraph was read so already, as a whole.
   const bool wholeText = start == 0 && stretch.end == text_.size();
-  if (wholeText && own_ == Charset::Cp932 && whole_[1] && !whole_[0]) {
+  if (wholeText && own_ == Charset::Cp932 && whole_[0].reading.errors > 0) {
     // A CP932 text whose EUC-JP reading has an error: EUC-JP's characters
     // and errors are all bytes of 0x80 and above, so its score stays below
     // utf8.high, which CP932's reaches, and CP932 wins without EUC-JP read.
-    const JapaneseReading& cp932 = *whole_[1];
+    const JapaneseReading& cp932 = whole_[1].reading;  // read whole, without an error
     const bool own = cp932.errors == 0 && cp932.against == 0 && 2 * utf8.valid < utf8.high;
     const long score = static_cast<long>(cp932.evidence) - static_cast<long>(cp932.errors) -
                        2 * static_cast<long>(cp932.against);
@@ -324,9 +334,15 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) const {
     }
   }
   for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
-    const std::optional<JapaneseReading>& known = whole_[charset == Charset::Cp932];
-    const JapaneseReading japanese = wholeText && known ? *known : ReadJapanese(bytes, charset);
-    if (!wholeText || !known) read += bytes.size();
+    JapaneseReading japanese;
+    if (wholeText) {
+      PartialReading& partial = whole_[charset == Charset::Cp932];
+      read += ReadOn(bytes, charset, false, partial);
+      japanese = partial.reading;
+    } else {
+      japanese = ReadJapanese(bytes, charset);
+      read += bytes.size();
+    }
     long score = static_cast<long>(japanese.evidence) - static_cast<long>(japanese.errors) -
                  2 * static_cast<long>(japanese.against);
     const bool own = own_ == charset && japanese.errors == 0 && japanese.against == 0 &&
