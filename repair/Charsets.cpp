@@ -156,24 +156,6 @@ const std::uint8_t* Bytes(std::string_view text) {
   return reinterpret_cast<const std::uint8_t*>(text.data());
 }
 
-void AppendCodePoint(char32_t code, std::string& out) {
-  if (code < 0x80) {  // 0xxxxxxx
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {  // 110xxxxx 10xxxxxx
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {  // 1110xxxx 10xxxxxx 10xxxxxx
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {  // 11110xxx 10xxxxxx 10xxxxxx 10xxxxxx
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 std::size_t Utf8CharLength(const std::uint8_t* at, std::size_t left) {
   const std::uint8_t lead = at[0];
   if (lead < 0x80) return 1;
@@ -256,8 +238,11 @@ std::size_t ReplaceControlCharacters(std::string& utf8) {
     }
     return 0;
   };
+  // Only C0 bytes, DEL and C2 may start one: the others are passed by a
+  // test of the byte alone.
+  const auto mayStart = [](std::uint8_t byte) { return byte < 0x20 || byte == 0x7F || byte == 0xC2; };
   std::size_t at = 0;
-  while (at < utf8.size() && length(at) == 0) ++at;
+  while (at < utf8.size() && (!mayStart(static_cast<std::uint8_t>(utf8[at])) || length(at) == 0)) ++at;
   if (at == utf8.size()) return 0;  // the common case: nothing copied
   std::string replaced(utf8, 0, at);
   std::size_t count = 0;
@@ -297,16 +282,35 @@ Charset GuessCharset(std::string_view text) {
   return best;
 }
 
-char32_t JisCharacter(std::uint8_t row, std::uint8_t cell) {
+const char16_t* JisCharacters() {
   static const JisTable table = BuildJisTable();  // built once, on first use
-  if (!InRange(row, 0x21, 0x7E) || !InRange(cell, 0x21, 0x7E)) return 0;
-  return table.of[(row - 0x21) * kCells + (cell - 0x21)];
+  return table.of;
 }
+
+namespace {
+
+ByteReadings ProbeReadings(const char* charset) {
+  std::optional<ByteReadings> readings = ByteReadings::Probe(charset);
+  if (!readings) throw std::system_error(errno, std::generic_category(), std::string("iconv ") + charset);
+  return std::move(*readings);
+}
+
+// Each charset's table, probed from iconv on its first use and kept.
+const ByteReadings& ReadingsOf(Charset charset) {
+  if (charset == Charset::EucJp) {
+    static const ByteReadings eucJp = ProbeReadings("EUC-JP");
+    return eucJp;
+  }
+  static const ByteReadings cp932 = ProbeReadings("CP932");
+  return cp932;
+}
+
+}  // namespace
 
 Converter OpenCharset(Charset charset) {
   const bool euc = charset == Charset::EucJp;
   std::optional<Converter> converter =
-      Converter::Open(euc ? "EUC-JP" : "CP932", euc ? EucJpFallback : nullptr);
+      Converter::Open(euc ? "EUC-JP" : "CP932", euc ? EucJpFallback : nullptr, ReadingsOf(charset));
   if (!converter) {
     throw std::system_error(errno, std::generic_category(), euc ? "iconv EUC-JP" : "iconv CP932");
   }

@@ -8,8 +8,10 @@
 #include <iconv.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "Blocks.h"
@@ -67,7 +69,96 @@ std::size_t AppendConverted(std::string_view utf8, TextOutput& out) {
   return replaced;
 }
 
+using Reading = ByteReadings::Reading;
+
+// iconv's reading of `size` bytes alone, from its initial state: one
+// character, EILSEQ or EINVAL before any byte is taken, or anything else
+// (two characters, a character outside the BMP), which is left to iconv.
+Reading ProbeOne(const Conversion& conversion, const std::uint8_t* bytes, std::size_t size) {
+  conversion.Reset();
+  const char* in = reinterpret_cast<const char*>(bytes);
+  std::size_t inLeft = size;
+  char utf8[16];
+  char* out = utf8;
+  std::size_t outLeft = sizeof utf8;
+  const bool whole = conversion.Convert(in, inLeft, out, outLeft);
+  const int error = whole ? 0 : errno;
+  const std::size_t written = sizeof utf8 - outLeft;
+  Reading reading{{0, 0, 0}, Reading::kAsk};
+  if (whole && inLeft == 0 && written >= 1 && written <= 3 &&
+      Utf8CharLength(reinterpret_cast<const std::uint8_t*>(utf8), written) == written) {
+    std::memcpy(reading.utf8, utf8, written);
+    reading.tag = static_cast<std::uint8_t>(written);
+  } else if (!whole && inLeft == size && written == 0 && error == EILSEQ) {
+    reading.tag = Reading::kInvalid;
+  } else if (!whole && inLeft == size && written == 0 && error == EINVAL) {
+    reading.tag = Reading::kCut;
+  }
+  return reading;
+}
+
+bool IsCharacter(Reading reading) { return reading.tag >= 1 && reading.tag <= 3; }
+
+// UTF-8 gathered a few kilobytes at a time before it is appended: one
+// append for many characters.
+class Gathered {
+ public:
+  explicit Gathered(TextOutput& out) : out_(out) {}
+  ~Gathered() { Flush(); }
+  void Add(Reading reading) {
+    if (used_ + 3 > kSize) Flush();
+    std::memcpy(buffer_.data() + used_, reading.utf8, 3);  // the tag says how many count
+    used_ += reading.tag;
+  }
+  void Add(std::string_view bytes) {
+    if (used_ + bytes.size() > kSize) Flush();
+    if (bytes.size() > kSize) {
+      out_.Append(bytes);
+      return;
+    }
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  // Everything gathered goes out, before what is appended to `out` directly.
+  TextOutput& Flush() {
+    out_.Append(std::string_view(buffer_.data(), used_));
+    used_ = 0;
+    return out_;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 4096;
+  TextOutput& out_;
+  std::array<char, kSize> buffer_;
+  std::size_t used_ = 0;
+};
+
 }  // namespace
+
+std::optional<ByteReadings> ByteReadings::Probe(const char* charset) {
+  const std::optional<Conversion> conversion = Conversion::Open("UTF-8", charset);
+  if (!conversion) return std::nullopt;
+  ByteReadings readings;
+  readings.alone_ = std::make_unique<Reading[]>(256);
+  readings.pairs_ = std::make_unique<Reading[]>(256 * 256);
+  std::fill_n(readings.pairs_.get(), 256 * 256, Reading{{0, 0, 0}, Reading::kAsk});
+  readings.asciiSame_ = true;
+  for (unsigned lead = 0; lead < 256; ++lead) {
+    std::uint8_t bytes[2] = {static_cast<std::uint8_t>(lead), 0};
+    const Reading alone = ProbeOne(*conversion, bytes, 1);
+    readings.alone_[lead] = alone;
+    if (lead < 0x80) {
+      readings.asciiSame_ = readings.asciiSame_ && alone.tag == 1 && alone.utf8[0] == static_cast<char>(lead);
+    }
+    // A byte that is a character of its own starts no longer one.
+    if (IsCharacter(alone)) continue;
+    for (unsigned trail = 0; trail < 256; ++trail) {
+      bytes[1] = static_cast<std::uint8_t>(trail);
+      readings.pairs_[lead << 8 | trail] = ProbeOne(*conversion, bytes, 2);
+    }
+  }
+  return readings;
+}
 
 void Conversion::Closer::operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
 
@@ -93,6 +184,13 @@ std::optional<Converter> Converter::Open(const std::string& charset, Fallback fa
   return Converter(std::move(*conversion), fallback);
 }
 
+std::optional<Converter> Converter::Open(const std::string& charset, Fallback fallback,
+                                        const ByteReadings& readings) {
+  std::optional<Converter> converter = Open(charset, fallback);
+  if (converter) converter->readings_ = &readings;
+  return converter;
+}
+
 std::size_t Converter::Append(std::string_view text, TextOutput& out, const BadByteSink& bad) const {
   return Convert(text, false, out, bad).outside;
 }
@@ -104,6 +202,70 @@ std::size_t Converter::AppendCharacters(std::string_view text, TextOutput& out,
 
 Converter::Taken Converter::Convert(std::string_view text, bool more, TextOutput& out,
                                     const BadByteSink& bad) const {
+  return readings_ ? ConvertByReadings(text, more, out, bad) : ConvertByIconv(text, more, out, bad);
+}
+
+// Where no character starts (EILSEQ, or EINVAL at the text's end): the
+// fallback's bytes, or U+FFFD for one byte, told to `bad`. Returns the bytes
+// taken.
+std::size_t Converter::Unreadable(const std::uint8_t* at, std::size_t left, std::size_t offset,
+                                  TextOutput& out, const BadByteSink& bad) const {
+  std::size_t used = fallback_ ? fallback_(at, left, out) : 0;
+  if (used == 0) {
+    out.Append(kReplacement);
+    bad(offset);
+    used = left > 0 ? 1 : 0;  // glibc's UHC may have taken the bytes already
+  }
+  return used;
+}
+
+// As iconv converts, read off the table: each character iconv reads is
+// determined by its own one or two bytes, as the charset has no shift
+// states. What the table does not tell (a three-byte character of EUC-JP)
+// is left to iconv from there on, which reads it from its initial state as
+// it would have.
+Converter::Taken Converter::ConvertByReadings(std::string_view text, bool more, TextOutput& out,
+                                              const BadByteSink& bad) const {
+  const ByteReadings& readings = *readings_;
+  const std::uint8_t* bytes = Bytes(text);
+  const std::size_t size = text.size();
+  Gathered gathered(out);
+  std::size_t at = 0;
+  while (at < size) {
+    const std::uint8_t lead = bytes[at];
+    if (lead < 0x80 && readings.asciiSame()) {
+      const std::size_t end = SkipAscii(bytes, at, size);
+      gathered.Add(text.substr(at, end - at));
+      at = end;
+      continue;
+    }
+    Reading reading = readings.Alone(lead);
+    std::size_t length = 1;
+    if (!IsCharacter(reading) && at + 1 < size) {
+      reading = readings.Pair(lead, bytes[at + 1]);
+      length = 2;
+      // A character longer than two bytes: cut only when the text ends here.
+      if (reading.tag == Reading::kCut && at + 2 < size) reading.tag = Reading::kAsk;
+    }
+    if (IsCharacter(reading)) {
+      gathered.Add(reading);
+      at += length;
+      continue;
+    }
+    if (reading.tag == Reading::kAsk) {
+      const BadByteSink shifted = [&bad, at](std::size_t offset) { bad(at + offset); };
+      const Taken rest = ConvertByIconv(text.substr(at), more, gathered.Flush(), shifted);
+      return {at + rest.bytes, rest.outside};
+    }
+    // kCut: the text ends inside a character, whose rest may follow.
+    if (reading.tag == Reading::kCut && more) break;
+    at += Unreadable(bytes + at, size - at, at, gathered.Flush(), bad);
+  }
+  return {at, 0};
+}
+
+Converter::Taken Converter::ConvertByIconv(std::string_view text, bool more, TextOutput& out,
+                                           const BadByteSink& bad) const {
   conversion_.Reset();  // from the initial state
   const char* in = text.data();
   std::size_t inLeft = text.size();
@@ -128,12 +290,7 @@ Converter::Taken Converter::Convert(std::string_view text, bool more, TextOutput
     if (error == EINVAL && more) break;
     // EILSEQ: no character starts here; EINVAL: the whole text ends inside one.
     const auto* at = reinterpret_cast<const std::uint8_t*>(in);
-    std::size_t used = fallback_ ? fallback_(at, inLeft, out) : 0;
-    if (used == 0) {
-      out.Append(kReplacement);
-      bad(static_cast<std::size_t>(in - text.data()));
-      used = inLeft > 0 ? 1 : 0;  // glibc's UHC may have taken the bytes already
-    }
+    const std::size_t used = Unreadable(at, inLeft, static_cast<std::size_t>(in - text.data()), out, bad);
     in += used;
     inLeft -= used;
     conversion_.Reset();

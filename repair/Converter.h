@@ -42,6 +42,41 @@ class Conversion {
   std::unique_ptr<void, Closer> cd_;
 };
 
+// What a charset without shift states, whose characters are one or two
+// bytes long, makes of each byte and each pair of bytes: asked once of
+// iconv itself, so that converting by it gives iconv's result byte for byte,
+// without a call of iconv for each stretch.
+class ByteReadings {
+ public:
+  // Probes every byte and every pair that starts with a byte of no
+  // character of its own; nullopt when iconv has no such charset.
+  static std::optional<ByteReadings> Probe(const char* charset);
+
+  // How the sequence at `at` reads: a character (its UTF-8, 1-3 bytes), no
+  // character (iconv stops there with EILSEQ), the start of one cut by the
+  // input's end (EINVAL), or something the table does not tell (a longer
+  // character, or an answer that is none of these), left to iconv.
+  struct Reading {
+    enum Tag : std::uint8_t { kInvalid = 0, kCut = 4, kAsk = 5 };  // 1-3: a character
+    char utf8[3];
+    std::uint8_t tag;
+  };
+  static_assert(sizeof(Reading) == 4);
+
+  // The reading of the byte `lead` as the input's last, and of the pair
+  // `lead`, `trail`.
+  Reading Alone(std::uint8_t lead) const { return alone_[lead]; }
+  Reading Pair(std::uint8_t lead, std::uint8_t trail) const { return pairs_[lead << 8 | trail]; }
+  // Whether every ASCII byte reads as itself, so runs of them are copied.
+  bool asciiSame() const { return asciiSame_; }
+
+ private:
+  ByteReadings() = default;
+  std::unique_ptr<Reading[]> alone_;
+  std::unique_ptr<Reading[]> pairs_;
+  bool asciiSame_ = false;
+};
+
 // A converter from a charset that iconv knows to UTF-8.
 class Converter {
  public:
@@ -51,6 +86,11 @@ class Converter {
 
   // nullopt when iconv knows no charset of that name.
   static std::optional<Converter> Open(const std::string& charset, Fallback fallback = nullptr);
+
+  // As Open, converting by `readings` (of the same charset, and outliving
+  // the converter) wherever they tell, iconv elsewhere.
+  static std::optional<Converter> Open(const std::string& charset, Fallback fallback,
+                                       const ByteReadings& readings);
 
   // Appends the UTF-8 of `in` to `out`, a piece at a time as iconv converts
   // it. Each byte that starts no character (and that the fallback leaves)
@@ -70,12 +110,17 @@ class Converter {
     std::size_t bytes;    // of the input
     std::size_t outside;  // characters iconv gave that Unicode has not
   };
-  Converter(Conversion conversion, Fallback fallback)
-      : conversion_(std::move(conversion)), fallback_(fallback) {}
+  Converter(Conversion conversion, Fallback fallback, const ByteReadings* readings = nullptr)
+      : conversion_(std::move(conversion)), fallback_(fallback), readings_(readings) {}
   Taken Convert(std::string_view text, bool more, TextOutput& out, const BadByteSink& bad) const;
+  Taken ConvertByReadings(std::string_view text, bool more, TextOutput& out, const BadByteSink& bad) const;
+  Taken ConvertByIconv(std::string_view text, bool more, TextOutput& out, const BadByteSink& bad) const;
+  std::size_t Unreadable(const std::uint8_t* at, std::size_t left, std::size_t offset, TextOutput& out,
+                         const BadByteSink& bad) const;
 
   Conversion conversion_;
   Fallback fallback_;
+  const ByteReadings* readings_;
 };
 
 }  // namespace kotonami::repair

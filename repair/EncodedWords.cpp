@@ -50,14 +50,34 @@ int HexValue(char c) {
 // unfinished last group gives what its digits hold. A pad ends its group;
 // digits after it start a new one, as some mailers join whole words.
 // Returns whether the padding was bad.
+// Written straight into the string, sized for the most the digits give
+// and cut to what they gave.
 bool DecodeB(std::string_view digits, std::string& out) {
-  out.reserve(out.size() + digits.size() / 4 * 3 + 2);
+  const std::size_t start = out.size();
+  out.resize(start + digits.size() / 4 * 3 + 2);
+  char* const first = out.data() + start;
+  char* to = first;
   bool badPadding = digits.size() % 4 != 0;
   std::uint32_t bits = 0;
   int held = 0;  // how many of the low bits of `bits` are not out yet
   std::size_t padsEnd = 0;  // the end of the last stretch of pads looked at
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(digits.data());
   for (std::size_t i = 0; i < digits.size(); ++i) {
-    const std::uint8_t value = kBase64[std::uint8_t(digits[i])];
+    // Four digits from a group's start are three bytes, and leave none held.
+    while (held == 0 && i + 4 <= digits.size()) {
+      const std::uint8_t a = kBase64[bytes[i]], b = kBase64[bytes[i + 1]], c = kBase64[bytes[i + 2]],
+                         d = kBase64[bytes[i + 3]];
+      if ((a | b | c | d) >= 64) break;  // a pad or no digit: one at a time
+      const std::uint32_t group = std::uint32_t{a} << 18 | std::uint32_t{b} << 12 | std::uint32_t{c} << 6 | d;
+      to[0] = static_cast<char>(group >> 16);
+      to[1] = static_cast<char>(group >> 8);
+      to[2] = static_cast<char>(group);
+      to += 3;
+      bits = group & 0xFFFF;
+      i += 4;
+    }
+    if (i == digits.size()) break;
+    const std::uint8_t value = kBase64[bytes[i]];
     if (value == kPad) {
       // Each stretch of pads is looked past once: "====..." stays linear.
       if (i >= padsEnd) {
@@ -72,9 +92,10 @@ bool DecodeB(std::string_view digits, std::string& out) {
     held += 6;
     if (held >= 8) {
       held -= 8;
-      out += static_cast<char>(bits >> held);
+      *to++ = static_cast<char>(bits >> held);
     }
   }
+  out.resize(start + static_cast<std::size_t>(to - first));
   return badPadding;
 }
 
@@ -152,11 +173,11 @@ std::optional<EncodedWord> ParseWord(std::string_view text, std::size_t at, std:
   std::size_t pos = at + 2;
   // Not past a name's longest: "=?" and megabytes of letters are no word.
   std::size_t nameLength = 0;
+  char name[kMaxCharsetName + 1];  // the name in lower case, one past the longest
   bool alphanumeric = pos < text.size() && IsAlphanumeric(text[pos]);
   for (;;) {
     if (pos < text.size() && nameLength <= kMaxCharsetName && IsTokenByte(text[pos])) {
-      word.charset += Lower(text[pos++]);
-      ++nameLength;
+      name[nameLength++] = Lower(text[pos++]);
       continue;
     }
     const std::size_t broken = mend && nameLength > 0 ? BrokenLineLength(text, pos) : 0;
@@ -168,6 +189,7 @@ std::optional<EncodedWord> ParseWord(std::string_view text, std::size_t at, std:
     read += pos - at;
     return std::nullopt;
   }
+  word.charset.assign(name, nameLength);
   if (pos < text.size() && text[pos] == '*') {  // RFC 2231 language
     const std::size_t nameEnd = pos;
     for (++pos; pos < text.size() && pos - nameEnd <= kMaxCharsetName && IsTokenByte(text[pos]);) ++pos;

@@ -23,14 +23,21 @@ std::optional<Mode> Designation(std::string_view text, std::size_t at) {
 
 // The length of the escape in `form` at `at`; nullopt when there is none.
 std::optional<std::size_t> EscapeAt(std::string_view text, std::size_t at, EscapeForm form) {
-  const std::string_view rest = text.substr(at);
+  const std::size_t left = text.size() - at;
   switch (form) {
-    case EscapeForm::Esc: return rest.starts_with(char(kEsc)) ? std::optional<std::size_t>(1) : std::nullopt;
-    case EscapeForm::Caret: return rest.starts_with("^[") ? std::optional<std::size_t>(2) : std::nullopt;
-    case EscapeForm::Question: return rest.starts_with('?') ? std::optional<std::size_t>(1) : std::nullopt;
+    case EscapeForm::Esc: return left >= 1 && text[at] == char(kEsc) ? std::optional<std::size_t>(1) : std::nullopt;
+    case EscapeForm::Caret:
+      return left >= 2 && text[at] == '^' && text[at + 1] == '[' ? std::optional<std::size_t>(2) : std::nullopt;
+    case EscapeForm::Question: return left >= 1 && text[at] == '?' ? std::optional<std::size_t>(1) : std::nullopt;
     case EscapeForm::Lost: return 0;
   }
   return std::nullopt;
+}
+
+// Whether an escape of any form may start with `byte`: ESC, "^", "?", or
+// the designation itself where ESC was lost.
+bool MayStartEscape(std::uint8_t byte) {
+  return byte == kEsc || byte == '^' || byte == '?' || byte == '$' || byte == '(';
 }
 
 bool IsJisByte(std::uint8_t byte) { return byte >= 0x21 && byte <= 0x7E; }
@@ -58,6 +65,7 @@ struct Switch {
   Mode mode;
 };
 std::optional<Switch> SwitchAt(std::string_view text, std::size_t at, EscapeForm form, Mode mode) {
+  if (at >= text.size() || !MayStartEscape(Bytes(text)[at])) return std::nullopt;
   const std::optional<std::size_t> escape = EscapeAt(text, at, form);
   if (!escape) return std::nullopt;
   const std::optional<Mode> next = Designation(text, at + *escape);
@@ -73,6 +81,7 @@ std::optional<EscapeForm> RunOpening(std::string_view text, std::size_t at) {
   if (at + 1 < text.size() && Bytes(text)[at] == kShiftOut && IsKatakanaByte(Bytes(text)[at + 1])) {
     return EscapeForm::Esc;
   }
+  if (at >= text.size() || !MayStartEscape(Bytes(text)[at])) return std::nullopt;
   for (const EscapeForm form : {EscapeForm::Esc, EscapeForm::Caret, EscapeForm::Question, EscapeForm::Lost}) {
     const std::optional<std::size_t> escape = EscapeAt(text, at, form);
     if (!escape) continue;
@@ -108,9 +117,43 @@ std::optional<RunStep> ShiftAt(std::string_view text, RunCursor& cursor) {
   return step;
 }
 
+namespace {
+
+// A JIS X 0208 code of a kanji run, as a step.
+RunStep KanjiStep(std::uint8_t row, std::uint8_t cell) {
+  RunStep step;
+  step.length = 2;
+  step.code = JisCharacter(row, cell);
+  step.kind = step.code == 0 ? RunStep::Kind::NoCharacter : RunStep::Kind::Character;
+  step.text = IsTextRow(row);
+  return step;
+}
+
+// Whether the pair `first`, `second` of a kanji run is a code for certain:
+// two JIS bytes that no escape of the run's form starts with ("^[" in the
+// caret form, "?" in the "?" form, "(" where ESC was lost; "$B" and "$@"
+// are codes there, as SwitchAt says).
+bool SurelyCode(std::uint8_t first, std::uint8_t second, EscapeForm form) {
+  if (!IsJisByte(first) || !IsJisByte(second)) return false;
+  switch (form) {
+    case EscapeForm::Esc: return true;
+    case EscapeForm::Caret: return first != '^';
+    case EscapeForm::Question: return first != '?';
+    case EscapeForm::Lost: return first != '(';
+  }
+  return false;
+}
+
+}  // namespace
+
 RunStep StepRun(std::string_view text, EscapeForm form, RunCursor& cursor) {
   const auto* bytes = Bytes(text);
   const std::size_t pos = cursor.pos;
+  // Most steps of a kanji run: a code, without an escape to look for.
+  if (cursor.mode == RunMode::Kanji && pos + 1 < text.size() && SurelyCode(bytes[pos], bytes[pos + 1], form)) {
+    cursor.pos += 2;
+    return KanjiStep(bytes[pos], bytes[pos + 1]);
+  }
   const Mode mode = cursor.mode == RunMode::Kanji ? Mode::Kanji : Mode::Katakana;
   if (const std::optional<RunStep> shift = ShiftAt(text, cursor)) return *shift;
   RunStep step;
@@ -125,14 +168,12 @@ RunStep StepRun(std::string_view text, EscapeForm form, RunCursor& cursor) {
     }
     return step;
   }
-  if (form == EscapeForm::Caret && text.substr(pos).starts_with("^[")) return step;  // open
+  if (form == EscapeForm::Caret && pos + 1 < text.size() && bytes[pos] == '^' && bytes[pos + 1] == '[') {
+    return step;  // open
+  }
   if (mode == Mode::Kanji && pos + 1 < text.size() && IsJisByte(bytes[pos]) && IsJisByte(bytes[pos + 1])) {
-    step.length = 2;
     cursor.pos += 2;
-    step.code = JisCharacter(bytes[pos], bytes[pos + 1]);
-    step.kind = step.code == 0 ? RunStep::Kind::NoCharacter : RunStep::Kind::Character;
-    step.text = IsTextRow(bytes[pos]);
-    return step;
+    return KanjiStep(bytes[pos], bytes[pos + 1]);
   }
   if (mode == Mode::Katakana && pos < text.size() && IsKatakanaByte(bytes[pos])) {
     step.kind = RunStep::Kind::Character;

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Blocks.h"
 #include "Charsets.h"
@@ -103,6 +104,31 @@ bool HasHighBytes(std::string_view bytes) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
   }
   return false;
+}
+
+// The UTF-8 of each byte read in CP1252, U+FFFD for the bytes it leaves
+// undefined; ASCII as itself.
+std::string_view Cp1252Utf8(std::uint8_t byte) {
+  struct Table {
+    std::array<std::array<char, 4>, 256> utf8;  // the bytes, their count last
+  };
+  static const Table table = [] {
+    Table built{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const char32_t code = Cp1252Character(static_cast<std::uint8_t>(byte));
+      std::string character;
+      if (code == 0) {
+        character = kReplacement;
+      } else {
+        AppendCodePoint(code, character);
+      }
+      std::copy(character.begin(), character.end(), built.utf8[byte].begin());
+      built.utf8[byte][3] = static_cast<char>(character.size());
+    }
+    return built;
+  }();
+  const std::array<char, 4>& entry = table.utf8[byte];
+  return std::string_view(entry.data(), static_cast<std::size_t>(entry[3]));
 }
 
 // Gathers the bytes that form no character, told one at a time, into one
@@ -244,6 +270,7 @@ class Repairer {
                                           const std::string& charset, std::string& out,
                                           std::string& reasons);
   bool Knows(const EncodedWord& word);
+  Label LabelFor(const std::string& charset);
   const Converter& ConverterFor(Charset charset);
   const Converter* ConverterNamed(const std::string& charset);
   std::size_t LeaveAlone(std::size_t at, std::size_t length, Damage damage, std::string reason);
@@ -268,6 +295,13 @@ class Repairer {
   // The UTF-8 of the run being read, while it is no longer than kRunBuffer.
   static constexpr std::size_t kRunBuffer = 64 * 1024;
   std::string runBuffer_;
+  std::string labelName_;       // the charset last looked up, and its label
+  Label label_ = LabelOf("");
+  std::string wordBytes_, wordText_;  // RepairWords' strings, kept for their room
+  // The words of the group being repaired, when it has no more than kKeptWords.
+  static constexpr std::size_t kKeptWords = 64;
+  std::vector<EncodedWord> group_;
+  bool groupKept_ = false;
   Line line_;                   // the line of the last word asked about
   std::size_t lineScanned_ = 0;  // line breaks looked for up to here
 
@@ -381,19 +415,21 @@ void Repairer::EmitStray(std::size_t from, std::size_t to) {
   std::string result;  // the first characters, for the note
   std::size_t undefined = 0;
   if (charset == StrayCharset::Cp1252) {
-    std::string character;
+    // Written a few kilobytes at a time; the note keeps the characters
+    // that start within its first 2 * kNoteResultCharacters bytes.
+    std::string written;
+    written.reserve(std::min<std::size_t>(run.size(), 4096) * 3);
     for (const char byte : run) {
-      const char32_t code = Cp1252Character(static_cast<std::uint8_t>(byte));
-      character.clear();
-      if (code == 0) {
-        character = kReplacement;
-        ++undefined;
-      } else {
-        AppendCodePoint(code, character);
-      }
-      out_.Append(character);
+      const std::string_view character = Cp1252Utf8(static_cast<std::uint8_t>(byte));
+      undefined += character == kReplacement;
       if (notes_ && result.size() < 2 * kNoteResultCharacters) result += character;
+      written += character;
+      if (written.size() >= 4096 * 3) {
+        out_.Append(written);
+        written.clear();
+      }
     }
+    out_.Append(written);
   } else {
     // Valid throughout, as StrayCharsetOf found it.
     const Converter& converter = ConverterFor(charset == StrayCharset::Cp932 ? Charset::Cp932 : Charset::EucJp);
@@ -655,15 +691,24 @@ std::size_t Repairer::RepairWords(std::size_t at) {
     return LeaveAlone(at, length, Damage::EncodedWord,
                       "encoded words longer than any header (" + std::to_string(length) + " bytes)");
   }
-  std::string out, reasons, bytes;
+  // The group's bytes and its UTF-8, in strings kept from group to group.
+  std::string& out = wordText_;
+  std::string& bytes = wordBytes_;
+  out.clear();
+  std::string reasons;
   bool cut = false;
   // The bytes of adjacent words of one charset are joined before they are
   // converted: a character or a kanji run may be split between two words.
-  std::size_t wordAt = at;
+  std::size_t wordAt = at, index = 0;
+  // The group's next word: kept, or read again.
+  const auto next = [&](const EncodedWord& word) -> std::optional<EncodedWord> {
+    if (groupKept_) return ++index < group_.size() ? std::optional<EncodedWord>(group_[index]) : std::nullopt;
+    return NextWord(wordAt, word);
+  };
   for (std::optional<EncodedWord> word = *first; word;) {
     const std::string charset = word->charset;
     bytes.clear();
-    for (; word && word->charset == charset; word = NextWord(wordAt, *word)) {
+    for (; word && word->charset == charset; word = next(*word)) {
       if (DecodePayload(text_, *word, bytes)) AddReason(reasons, kBadPadding);
       work_ += word->payloadLength;
       AddWordDamage(*word, reasons);
@@ -672,7 +717,7 @@ std::size_t Repairer::RepairWords(std::size_t at) {
         cut = true;
       }
     }
-    if (const auto fault = ConvertWords(bytes, LabelOf(charset), charset, out, reasons)) {
+    if (const auto fault = ConvertWords(bytes, LabelFor(charset), charset, out, reasons)) {
       return LeaveAlone(at, length, Damage::EncodedWord, *fault);
     }
   }
@@ -718,10 +763,20 @@ std::optional<EncodedWord> Repairer::NextWord(std::size_t& wordAt, const Encoded
 
 // How far the group of words that starts with `first` at `at` goes, read
 // without decoding it.
+// The words of a usual group are kept in group_, so that they are read once;
+// groupKept_ says whether all of them are.
 std::size_t Repairer::GroupLength(std::size_t at, const EncodedWord& first) {
   std::size_t wordAt = at, end = at + first.length;
+  group_.clear();
+  group_.push_back(first);
+  groupKept_ = true;
   for (std::optional<EncodedWord> word = first; (word = NextWord(wordAt, *word));) {
     end = wordAt + word->length;
+    if (group_.size() < kKeptWords) {
+      group_.push_back(*word);
+    } else {
+      groupKept_ = false;
+    }
   }
   return end - at;
 }
@@ -828,8 +883,17 @@ std::optional<std::string> Repairer::ConvertWords(std::string_view bytes, Label 
   return std::nullopt;
 }
 
+// The label of `charset`, looked up once for a run of words of one charset.
+Label Repairer::LabelFor(const std::string& charset) {
+  if (charset != labelName_) {
+    labelName_ = charset;
+    label_ = LabelOf(charset);
+  }
+  return label_;
+}
+
 bool Repairer::Knows(const EncodedWord& word) {
-  return LabelOf(word.charset) != Label::Other || ConverterNamed(word.charset) != nullptr;
+  return LabelFor(word.charset) != Label::Other || ConverterNamed(word.charset) != nullptr;
 }
 
 const Converter& Repairer::ConverterFor(Charset charset) {

@@ -1,6 +1,9 @@
 #include "StretchCharsets.h"
 
+#include <array>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "Blocks.h"
 
@@ -44,50 +47,92 @@ struct Character {
   std::uint8_t trail = 0;  // its last byte
 };
 
-// A CP932 character at a byte of 0x80 or above; a line break between lead
-// and trail is no error, as the repair joins such a character.
-Character Cp932Character(const std::uint8_t* at, std::size_t left) {
-  const std::uint8_t lead = at[0];
-  if (InRange(lead, 0xA1, 0xDF)) return {1, Kind::HalfKana, lead};
-  const bool twoByte = InRange(lead, 0x81, 0x9F) || InRange(lead, 0xE0, 0xFC);
-  if (!twoByte) return {};
-  const std::size_t gap = LineBreakLength(at + 1, left - 1);
-  if (1 + gap >= left) return {};
-  const std::uint8_t trail = at[1 + gap];
-  if (!InRange(trail, 0x40, 0x7E) && !InRange(trail, 0x80, 0xFC)) return {};
-  if (InRange(lead, 0xF0, 0xF9)) return {2 + gap, Kind::Foreign, trail};  // user-defined
+// The kind of the CP932 pair `lead`, `trail` (a lead byte of two, a trail
+// byte), or nullopt when it is no character.
+std::optional<Kind> Cp932PairKind(std::uint8_t lead, std::uint8_t trail) {
+  if (InRange(lead, 0xF0, 0xF9)) return Kind::Foreign;  // user-defined
   // FA40-FC4B: the IBM extension, which repeats rows 89-92.
-  if (lead >= 0xFA) return lead < 0xFC || trail <= 0x4B ? Character{2 + gap, Kind::RareKanji, trail} : Character{};
+  if (lead >= 0xFA) return lead < 0xFC || trail <= 0x4B ? std::optional<Kind>(Kind::RareKanji) : std::nullopt;
   // Each lead byte holds two rows, the second from trail 0x9F on; cells
   // count the trail bytes of their row, 0x7F left out.
   const unsigned pair = lead <= 0x9F ? lead - 0x81 : lead - 0xC1;
   const unsigned row = pair * 2 + 1 + (trail >= 0x9F ? 1 : 0);
   const unsigned cell = trail >= 0x9F ? trail - 0x9F + 1 : trail - 0x40 + 1 - (trail > 0x7F ? 1 : 0);
-  if (JisCharacter(static_cast<std::uint8_t>(0x20 + row), static_cast<std::uint8_t>(0x20 + cell)) == 0) return {};
-  return {2 + gap, RowKind(row), trail};
+  if (JisCharacter(static_cast<std::uint8_t>(0x20 + row), static_cast<std::uint8_t>(0x20 + cell)) == 0) {
+    return std::nullopt;
+  }
+  return RowKind(row);
 }
 
+bool IsSjisLead(std::uint8_t byte) { return InRange(byte, 0x81, 0x9F) || InRange(byte, 0xE0, 0xFC); }
+bool IsSjisTrail(std::uint8_t byte) { return InRange(byte, 0x40, 0x7E) || InRange(byte, 0x80, 0xFC); }
 bool IsEucByte(std::uint8_t byte) { return InRange(byte, 0xA1, 0xFE); }
 
+// The kind of every two-byte character of both readings, by its two bytes:
+// 0 for none, else the Kind plus one. Built once from the rules above, so
+// that a reading of megabytes asks no more than a byte of a table.
+struct PairKinds {
+  std::array<std::uint8_t, 256 * 256> cp932{};
+  std::array<std::uint8_t, 256 * 256> eucJp{};
+};
+
+const PairKinds& PairKindsTable() {
+  static const std::unique_ptr<const PairKinds> table = [] {
+    auto built = std::make_unique<PairKinds>();
+    const auto code = [](std::optional<Kind> kind) {
+      return kind ? static_cast<std::uint8_t>(static_cast<unsigned>(*kind) + 1) : std::uint8_t{0};
+    };
+    for (unsigned lead = 0; lead < 256; ++lead) {
+      for (unsigned trail = 0; trail < 256; ++trail) {
+        const auto l = static_cast<std::uint8_t>(lead), t = static_cast<std::uint8_t>(trail);
+        if (IsSjisLead(l) && IsSjisTrail(t)) built->cp932[lead << 8 | trail] = code(Cp932PairKind(l, t));
+        if (IsEucByte(l) && IsEucByte(t) && JisCharacter(l & 0x7F, t & 0x7F) != 0) {
+          built->eucJp[lead << 8 | trail] = code(RowKind(lead - 0xA0));
+        }
+      }
+    }
+    return built;
+  }();
+  return *table;
+}
+
+// A CP932 character at a byte of 0x80 or above; a line break between lead
+// and trail is no error, as the repair joins such a character.
+[[gnu::always_inline]] inline Character Cp932Character(const std::uint8_t* at, std::size_t left,
+                                                     const PairKinds& kinds) {
+  const std::uint8_t lead = at[0];
+  if (InRange(lead, 0xA1, 0xDF)) return {1, Kind::HalfKana, lead};
+  if (!IsSjisLead(lead)) return {};
+  const std::size_t gap = LineBreakLength(at + 1, left - 1);
+  if (1 + gap >= left) return {};
+  const std::uint8_t trail = at[1 + gap];
+  const std::uint8_t kind = kinds.cp932[lead << 8 | trail];
+  if (kind == 0) return {};
+  return {2 + gap, static_cast<Kind>(kind - 1), trail};
+}
+
 // An EUC-JP character at a byte of 0x80 or above.
-Character EucJpCharacter(const std::uint8_t* at, std::size_t left) {
+[[gnu::always_inline]] inline Character EucJpCharacter(const std::uint8_t* at, std::size_t left,
+                                                     const PairKinds& kinds) {
   const std::uint8_t lead = at[0];
   if (IsEucByte(lead) && left >= 2 && IsEucByte(at[1])) {
-    if (JisCharacter(lead & 0x7F, at[1] & 0x7F) == 0) return {};
-    return {2, RowKind(lead - 0xA0), at[1]};
+    const std::uint8_t kind = kinds.eucJp[lead << 8 | at[1]];
+    if (kind == 0) return {};
+    return {2, static_cast<Kind>(kind - 1), at[1]};
   }
   if (lead == 0x8E && left >= 2 && InRange(at[1], 0xA1, 0xDF)) return {2, Kind::HalfKana, at[1]};
   if (lead == 0x8F && left >= 3 && IsEucByte(at[1]) && IsEucByte(at[2])) return {3, Kind::RareKanji, at[2]};
   return {};
 }
 
-// How `bytes` read in a Japanese charset: what speaks for it being
-// Japanese text, and what against.
-struct JapaneseReading {
-  std::size_t errors = 0;    // bytes that start no character
-  std::size_t against = 0;   // characters no Japanese text holds where they stand
-  std::size_t evidence = 0;  // bytes of characters that Japanese text is made of
-};
+// Whether the `length` bytes at `a` and at `b` are the same (a character's
+// few bytes: no call of memcmp).
+bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
 
 // A character speaks for Japanese when it is punctuation or kana, or a
 // kanji or half-width katakana next to another character. Read in CP932,
@@ -98,20 +143,32 @@ struct JapaneseReading {
 // letter speaks for Japanese never, and against it when it is rare or
 // stands alone; so do user-defined characters and a half-width katakana
 // alone (Latin-1's capitals).
-JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
+// With `firstError`, the reading stops at the first byte that starts no
+// character (`read` tells how far it went).
+// Goes on from `state` (a fresh one starts at the beginning) to the end, or,
+// with `firstError`, past the first byte that starts no character.
+template <Charset charset>
+void ReadJapaneseIn(std::string_view text, bool firstError, PartialReading& state) {
   const auto* bytes = Bytes(text);
   const std::size_t size = text.size();
-  JapaneseReading reading;
-  std::size_t lastEnd = 0;  // where the last non-ASCII character ended
-  std::size_t lastStart = 0;
-  bool lastHalfKana = false;
-  for (std::size_t at = SkipAscii(bytes, 0, size); at < size;) {
-    const Character c = charset == Charset::Cp932 ? Cp932Character(bytes + at, size - at)
-                                                  : EucJpCharacter(bytes + at, size - at);
+  const PairKinds& kinds = PairKindsTable();
+  JapaneseReading reading = state.reading;
+  std::size_t lastEnd = state.lastEnd;  // where the last non-ASCII character ended
+  std::size_t lastStart = state.lastStart;
+  bool lastHalfKana = state.lastHalfKana;
+  std::size_t at = state.started ? state.at : SkipAscii(bytes, 0, size);
+  state.started = true;
+  const auto keep = [&] {
+    state = {reading, at, lastEnd, lastStart, lastHalfKana, true};
+  };
+  while (at < size) {
+    const Character c = charset == Charset::Cp932 ? Cp932Character(bytes + at, size - at, kinds)
+                                                  : EucJpCharacter(bytes + at, size - at, kinds);
     if (c.length == 0) {
       ++reading.errors;
       at = SkipAscii(bytes, at + 1, size);
       lastEnd = 0;
+      if (firstError) break;
       continue;
     }
     const std::size_t end = at + c.length;
@@ -120,7 +177,7 @@ JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
     const bool alone = !before && !after;
     // A kanji twice over is no Japanese word, while a row of one CP1252
     // dash or quote (97 97 97...) reads as one.
-    const bool repeated = before && end - at == at - lastStart && text.compare(at, end - at, text, lastStart, end - at) == 0;
+    const bool repeated = before && end - at == at - lastStart && SameBytes(bytes + at, bytes + lastStart, end - at);
     const bool halfKanaAfter = after && (charset == Charset::Cp932 ? InRange(bytes[end], 0xA1, 0xDF)
                                                                    : bytes[end] == 0x8E);
     switch (c.kind) {
@@ -158,7 +215,24 @@ JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
     lastHalfKana = c.kind == Kind::HalfKana;
     at = SkipAscii(bytes, end, size);
   }
-  return reading;
+  keep();
+}
+
+// Reads on from `state`; returns the bytes it went past.
+std::size_t ReadOn(std::string_view text, Charset charset, bool firstError, PartialReading& state) {
+  const std::size_t from = state.started ? state.at : 0;
+  if (charset == Charset::Cp932) {
+    ReadJapaneseIn<Charset::Cp932>(text, firstError, state);
+  } else {
+    ReadJapaneseIn<Charset::EucJp>(text, firstError, state);
+  }
+  return state.at - from;
+}
+
+JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
+  PartialReading state;
+  ReadOn(text, charset, false, state);
+  return state.reading;
 }
 
 // How many bytes are 0x80 or above, and how many of those make valid UTF-8
@@ -172,7 +246,10 @@ Utf8Count CountUtf8(std::string_view text) {
   const auto* bytes = Bytes(text);
   Utf8Count count;
   for (std::size_t at = SkipAscii(bytes, 0, text.size()); at < text.size();) {
-    const std::size_t n = Utf8CharLength(bytes + at, text.size() - at);
+    // Continuation bytes, C0, C1 and F5-FF lead no character: no call for them.
+    const std::uint8_t lead = bytes[at];
+    const bool leads = InRange(lead, 0xC2, 0xF4);
+    const std::size_t n = leads ? Utf8CharLength(bytes + at, text.size() - at) : 0;
     count.high += n == 0 ? 1 : n;
     count.valid += n;
     at = SkipAscii(bytes, at + (n == 0 ? 1 : n), text.size());
@@ -204,8 +281,12 @@ StretchCharsets::StretchCharsets(std::string_view text) : text_(text) {
   // (EUC-JP first, whose codes CP932 would also read), when it reads as
   // Japanese there.
   for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
-    const JapaneseReading whole = ReadJapanese(text, charset);
-    read_ += text.size();
+    // No more than the first error is needed to rule a charset out; the
+    // reading stops there, and goes on from there for a text of one
+    // paragraph, which needs all of it.
+    PartialReading& partial = whole_[charset == Charset::Cp932];
+    read_ += ReadOn(text, charset, true, partial);
+    const JapaneseReading& whole = partial.reading;
     if (whole.errors == 0 && whole.evidence > whole.against) {
       own_ = charset;
       break;
@@ -221,7 +302,7 @@ StretchCharsets::StretchCharsets(std::string_view text) : text_(text) {
   }
 }
 
-Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) const {
+Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) {
   Stretch stretch;
   stretch.start = start;
   stretch.end = ParagraphEnd(text_, start);
@@ -236,9 +317,32 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) const {
   // fault, scores all its bytes, unless most of them are valid UTF-8 (UTF-8
   // text with a few stray bytes, which Shift_JIS would often read too).
   long best = static_cast<long>(utf8.valid);
+  // A text of one paragraph was read so already, as a whole.
+  const bool wholeText = start == 0 && stretch.end == text_.size();
+  if (wholeText && own_ == Charset::Cp932 && whole_[0].reading.errors > 0) {
+    // A CP932 text whose EUC-JP reading has an error: EUC-JP's characters
+    // and errors are all bytes of 0x80 and above, so its score stays below
+    // utf8.high, which CP932's reaches, and CP932 wins without EUC-JP read.
+    const JapaneseReading& cp932 = whole_[1].reading;  // read whole, without an error
+    const bool own = cp932.errors == 0 && cp932.against == 0 && 2 * utf8.valid < utf8.high;
+    const long score = static_cast<long>(cp932.evidence) - static_cast<long>(cp932.errors) -
+                       2 * static_cast<long>(cp932.against);
+    if (own || score >= static_cast<long>(utf8.high)) {
+      stretch.reading = StretchReading::Cp932;
+      stretch.own = uniform_;
+      return stretch;
+    }
+  }
   for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
-    const JapaneseReading japanese = ReadJapanese(bytes, charset);
-    read += bytes.size();
+    JapaneseReading japanese;
+    if (wholeText) {
+      PartialReading& partial = whole_[charset == Charset::Cp932];
+      read += ReadOn(bytes, charset, false, partial);
+      japanese = partial.reading;
+    } else {
+      japanese = ReadJapanese(bytes, charset);
+      read += bytes.size();
+    }
     long score = static_cast<long>(japanese.evidence) - static_cast<long>(japanese.errors) -
                  2 * static_cast<long>(japanese.against);
     const bool own = own_ == charset && japanese.errors == 0 && japanese.against == 0 &&
@@ -272,7 +376,8 @@ StrayCharset StrayCharsetOf(std::string_view run, std::uint8_t before, std::uint
   if (run.size() == 2 && !IsAsciiLetter(before) && !IsAsciiLetter(after)) {
     const auto* bytes = Bytes(run);
     for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
-      const Character c = charset == Charset::Cp932 ? Cp932Character(bytes, 2) : EucJpCharacter(bytes, 2);
+      const PairKinds& kinds = PairKindsTable();
+      const Character c = charset == Charset::Cp932 ? Cp932Character(bytes, 2, kinds) : EucJpCharacter(bytes, 2, kinds);
       if (c.length == 2 && (c.kind == Kind::Strong || c.kind == Kind::Kanji)) {
         return charset == Charset::Cp932 ? StrayCharset::Cp932 : StrayCharset::EucJp;
       }

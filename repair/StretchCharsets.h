@@ -29,6 +29,23 @@ struct Stretch {
   bool foreign = false;  // it holds bytes of 0x80 and above
 };
 
+// How bytes read in a Japanese charset: what speaks for their being
+// Japanese text, and what against.
+struct JapaneseReading {
+  std::size_t errors = 0;    // bytes that start no character
+  std::size_t against = 0;   // characters no Japanese text holds where they stand
+  std::size_t evidence = 0;  // bytes of characters that Japanese text is made of
+};
+
+// A reading under way: where it stands, and what it has counted.
+struct PartialReading {
+  JapaneseReading reading;
+  std::size_t at = 0;  // where it goes on
+  std::size_t lastEnd = 0, lastStart = 0;
+  bool lastHalfKana = false;
+  bool started = false;
+};
+
 class StretchCharsets {
  public:
   explicit StretchCharsets(std::string_view text);
@@ -41,10 +58,11 @@ class StretchCharsets {
   std::size_t read() const { return read_; }
 
  private:
-  Stretch Decide(std::size_t start, std::size_t& read) const;
+  Stretch Decide(std::size_t start, std::size_t& read);
 
   std::string_view text_;
   std::optional<Charset> own_;  // the Japanese charset the whole text fits, if one
+  PartialReading whole_[2];  // the whole text read in EUC-JP, CP932, as far as it was
   bool uniform_ = false;        // every paragraph beyond ASCII is read in own_
   Stretch current_;
   bool started_ = false;
