@@ -13,6 +13,7 @@
 #include "JisText.h"
 #include "kernels/Blocks.h"
 #include "kernels/TargetRegion.h"
+#include "kernels/Utf8Blocks.h"
 
 // Each kernel's body is the block loop templates compiled in a namespace of
 // its own, inside its target region; the kernel's entries are their
@@ -23,6 +24,7 @@
 #include "kernels/JisRunBlocks.h"
 #include "kernels/PairBlocks.h"
 #include "kernels/TextBlocks.h"
+#include "kernels/Utf8Check.h"
 #undef KOTONAMI_KERNEL
 
 #if defined(__SSE2__)
@@ -31,6 +33,7 @@
 #include "kernels/JisRunBlocks.h"
 #include "kernels/PairBlocks.h"
 #include "kernels/TextBlocks.h"
+#include "kernels/Utf8Check.h"
 #undef KOTONAMI_KERNEL
 
 KOTONAMI_TARGET_REGION("ssse3,popcnt")
@@ -38,14 +41,17 @@ KOTONAMI_TARGET_REGION("ssse3,popcnt")
 #include "kernels/JisRunBlocks.h"
 #include "kernels/PairBlocks.h"
 #include "kernels/TextBlocks.h"
+#include "kernels/Utf8Check.h"
 #undef KOTONAMI_KERNEL
 KOTONAMI_END_TARGET_REGION
 
 // The AVX2 kernel is the SSSE3 kernel whose pair conversion takes 32-byte
 // vectors: the other loops gained nothing from the wider instructions.
+// Its UTF-8 check takes 32-byte vectors too.
 KOTONAMI_TARGET_REGION("avx2,ssse3,popcnt")
 #define KOTONAMI_KERNEL avx2
 #include "kernels/PairBlocks.h"
+#include "kernels/Utf8Check.h"
 #undef KOTONAMI_KERNEL
 KOTONAMI_END_TARGET_REGION
 #endif
@@ -66,7 +72,8 @@ constexpr Kernel kPortable = {.name = "portable",
                               .pairsRun = portable::SkipToLeadByte<Portable>,
                               .pairVotesRun = portable::SkipToLeadByte<Portable>,
                               .voteBlocks = portable::VoteBlocks<Portable>,
-                              .convertPairVectors = portable::ConvertPairsByVectors<16>};
+                              .convertPairVectors = portable::ConvertPairsByVectors<16>,
+                              .validUtf8 = portable::ValidUtf8ByCharacters<Portable>};
 
 #if defined(__SSE2__)
 // The newer kernels are looked up in the processor with the compiler's own
@@ -84,7 +91,8 @@ constexpr Kernel kSse2 = {.name = "sse2",
                           .pairsRun = sse2::CollectPairs<Sse2>,
                           .pairVotesRun = sse2::CountPairVotes<Sse2>,
                           .voteBlocks = sse2::VoteBlocks<Sse2>,
-                          .convertPairVectors = sse2::ConvertPairsByVectors<16>};
+                          .convertPairVectors = sse2::ConvertPairsByVectors<16>,
+                          .validUtf8 = sse2::ValidUtf8ByCharacters<Sse2>};
 constexpr Kernel kSsse3 = {.name = "ssse3",
                            .runsHere = HasSsse3,
                            .findPrefixOrNul = ssse3::FindPrefixOrNul<Ssse3>,
@@ -94,7 +102,8 @@ constexpr Kernel kSsse3 = {.name = "ssse3",
                            .pairsRun = ssse3::CollectPairs<Ssse3>,
                            .pairVotesRun = ssse3::CountPairVotes<Ssse3>,
                            .voteBlocks = ssse3::VoteBlocks<Ssse3>,
-                           .convertPairVectors = ssse3::ConvertPairsByVectors<16>};
+                           .convertPairVectors = ssse3::ConvertPairsByVectors<16>,
+                           .validUtf8 = ssse3::ValidUtf8ByLookup<Utf8Ssse3>};
 constexpr Kernel kAvx2 = {.name = "avx2",
                           .runsHere = HasAvx2,
                           .findPrefixOrNul = ssse3::FindPrefixOrNul<Ssse3>,
@@ -104,7 +113,8 @@ constexpr Kernel kAvx2 = {.name = "avx2",
                           .pairsRun = ssse3::CollectPairs<Ssse3>,
                           .pairVotesRun = ssse3::CountPairVotes<Ssse3>,
                           .voteBlocks = ssse3::VoteBlocks<Ssse3>,
-                          .convertPairVectors = avx2::ConvertPairsByVectors<32>};
+                          .convertPairVectors = avx2::ConvertPairsByVectors<32>,
+                          .validUtf8 = avx2::ValidUtf8ByLookup<Utf8Avx2>};
 
 constexpr const Kernel* kAllKernels[] = {&kAvx2, &kSsse3, &kSse2, &kPortable};
 #else

@@ -66,6 +66,12 @@ struct Kernel {
   // (to <= at) and returns how many pairs; it stops before the first vector
   // with a pair whose trail byte comes out 0x00.
   std::size_t (*convertPairVectors)(const std::uint8_t* at, std::size_t pairs, std::uint8_t* to);
+
+  // The repair's check that a text is valid UTF-8: a position up to which
+  // text[0, size) is whole, valid characters, at the start of a character,
+  // as far as the kernel's blocks go; a plain check goes on from there and
+  // meets the first fault there or after it.
+  std::size_t (*validUtf8)(const std::uint8_t* text, std::size_t size);
 };
 
 // Every kernel this build has, best first; "portable" is always last.
