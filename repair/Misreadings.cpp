@@ -7,10 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "Blocks.h"
 #include "GarbleMeasure.h"
 #include "MisreadTables.h"
 
@@ -60,24 +57,54 @@ bool IsMark(const std::uint8_t* text, std::size_t at, std::size_t size) {
   }
 }
 
-// The first mark of a misreading from `at` on; `size` if none. Blocks of
-// ASCII, and of kana and kanji, go by sixteen bytes at a time; in a block
-// with a byte that may start a mark, each such byte is looked at.
+// The marks of a misreading among the sixteen bytes from `p` on, as IsMark
+// finds them, one mask bit a byte; `before` is whether the byte before `p`
+// is 0x80 or above. The nineteen bytes from `p` on must be in the text: a
+// mark is decided by its byte, the byte before it and the three after it.
+// Each test of IsMark is a test of whole blocks here: the block itself and
+// the blocks one, two and three bytes on.
+template <typename B>
+kernels::Mask MarksOfBlock(const std::uint8_t* p, bool before) {
+  using kernels::Mask;
+  const typename B::Block b0 = B::Load(p), b1 = B::Load(p + 1), b2 = B::Load(p + 2), b3 = B::Load(p + 3);
+  // Below 0xA0: ASCII, or 0x80-0x9F (the blocks' Below takes limits up to 0x80).
+  const auto belowA0 = [](typename B::Block b) { return static_cast<Mask>(~B::High(b) | B::InRange(b, 0x80, 0x20)); };
+  const Mask c2 = B::Equal(b0, 0xC2);
+  const Mask latin = c2 | B::Equal(b0, 0xC3);
+  const Mask c1 = c2 & belowA0(b1);
+  const Mask nonAsciiBefore = (B::High(b0) << 1 | (before ? 1u : 0u)) & 0xFFFF;
+  const Mask asciiNonLower = B::InRange(b2, 0x21, 0x5E) & ~B::InRange(b2, 'a', 26);
+  const Mask alternate = asciiNonLower & (B::Equal(b3, 0xC2) | B::Equal(b3, 0xC3));
+  const Mask latinMark = latin & (nonAsciiBefore | B::High(b2) | alternate);
+  const Mask cp1252 = B::Equal(b0, 0xC5) | B::Equal(b0, 0xC6) | B::Equal(b0, 0xCB);
+  // U+7E3A (E7 B8 BA), U+7E67 (E7 B9 A7), U+7E5D (E7 B9 9D).
+  const Mask crowd = B::Equal(b0, 0xE7) & ((B::Equal(b1, 0xB8) & B::Equal(b2, 0xBA)) |
+                                           (B::Equal(b1, 0xB9) & (B::Equal(b2, 0xA7) | B::Equal(b2, 0x9D))));
+  // U+FF61-U+FF9F: EF BD A1-BF, EF BE 80-9F.
+  const Mask halfKana = B::Equal(b0, 0xEF) & ((B::Equal(b1, 0xBD) & B::InRange(b2, 0xA1, 0x5F)) |
+                                              (B::Equal(b1, 0xBE) & belowA0(b2)));
+  return c1 | latinMark | cp1252 | crowd | halfKana;
+}
+
+// Whether a block holds a byte that may start a mark.
+template <typename B>
+kernels::Mask MarkLeads(typename B::Block block) {
+  return B::InRange(block, 0xC2, 2) | B::InRange(block, 0xC5, 2) | B::Equal(block, 0xCB) |
+         B::Equal(block, 0xE7) | B::Equal(block, 0xEF);
+}
+
+// The first mark of a misreading from `at` on; `size` if none. Blocks
+// without a byte that may start a mark (ASCII, most kana and kanji) go by
+// with one or two tests; the others are tested whole (MarksOfBlock), and
+// the last bytes one by one.
 std::size_t FindMark(const std::uint8_t* text, std::size_t at, std::size_t size) {
-#if defined(__SSE2__)
-  for (; at + 16 <= size; at += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    if (_mm_movemask_epi8(block) == 0) continue;
-    __m128i hits = _mm_setzero_si128();
-    for (const std::uint8_t lead : kMarkLeads) {
-      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(lead))));
-    }
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
-      const std::size_t lead = at + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (IsMark(text, lead, size)) return lead;
-    }
+  using B = kernels::BaselineBlocks;
+  for (; at + kernels::kBlockSize + 3 <= size; at += kernels::kBlockSize) {
+    const typename B::Block block = B::Load(text + at);
+    if (B::High(block) == 0 || MarkLeads<B>(block) == 0) continue;
+    const bool before = at > 0 && text[at - 1] >= 0x80;
+    if (const kernels::Mask marks = MarksOfBlock<B>(text + at, before)) return at + kernels::FirstByte(marks);
   }
-#endif
   for (; at < size; ++at) {
     if (IsMarkLead(text[at]) && IsMark(text, at, size)) return at;
   }
@@ -93,21 +120,32 @@ constexpr std::size_t kMostStretch = 16 * 1024;
 
 // ---- Code points ----
 
-std::u32string ToCodePoints(std::string_view utf8) {
-  std::u32string out;
+// Calls `f` with each code point of `utf8`, U+FFFD for each byte that
+// starts no valid character.
+template <typename F>
+void ForEachCodePoint(std::string_view utf8, F f) {
   const std::uint8_t* bytes = Bytes(utf8);
   for (std::size_t at = 0; at < utf8.size();) {
+    if (bytes[at] < 0x80) {
+      f(static_cast<char32_t>(bytes[at++]));
+      continue;
+    }
     const std::size_t length = Utf8CharLength(bytes + at, utf8.size() - at);
     if (length == 0) {
-      out += U'\uFFFD';
+      f(U'\uFFFD');
       ++at;
       continue;
     }
-    char32_t code = length == 1 ? bytes[at] : bytes[at] & (0x7F >> length);
+    char32_t code = bytes[at] & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) code = code << 6 | (bytes[at + i] & 0x3F);
-    out += code;
+    f(code);
     at += length;
   }
+}
+
+std::u32string ToCodePoints(std::string_view utf8) {
+  std::u32string out;
+  ForEachCodePoint(utf8, [&out](char32_t code) { out += code; });
   return out;
 }
 
@@ -557,15 +595,30 @@ void Search(std::u32string_view text, std::size_t depth, const std::string& oute
 // drawn across a line is none.
 constexpr std::size_t kLeastDistinct = 3;
 
-std::size_t Distinct(std::u32string_view text) {
+// What decides whether a stretch looks misread at all, counted on its
+// UTF-8 as it goes: most stretches with a mark are words of European
+// languages with two accented letters side by side, which look clean, and
+// are let go without being turned into code points.
+struct FirstLook {
+  std::size_t garble = 0;
+  std::size_t nonAscii = 0;
+  std::size_t distinct = 0;  // different characters, up to kLeastDistinct
+};
+
+FirstLook LookAt(std::string_view stretch) {
+  FirstLook look;
+  GarbleCount garble;
   std::array<char32_t, kLeastDistinct> seen{};
-  std::size_t count = 0;
-  for (const char32_t c : text) {
-    if (std::find(seen.begin(), seen.begin() + count, c) != seen.begin() + count) continue;
-    seen[count++] = c;
-    if (count == kLeastDistinct) break;
-  }
-  return count;
+  ForEachCodePoint(stretch, [&](char32_t c) {
+    garble.Add(c);
+    look.nonAscii += c >= 0x80 ? 1 : 0;
+    if (look.distinct < kLeastDistinct &&
+        std::find(seen.begin(), seen.begin() + look.distinct, c) == seen.begin() + look.distinct) {
+      seen[look.distinct++] = c;
+    }
+  });
+  look.garble = garble.garble();
+  return look;
 }
 
 // How rarely chance makes valid text of the writer's charset, the rarest
@@ -597,11 +650,10 @@ std::string LostNote(std::size_t lost) {
 }  // namespace
 
 std::optional<MisreadVerdict> JudgeStretch(std::string_view stretch) {
+  const FirstLook look = LookAt(stretch);
+  const std::size_t garble = look.garble, nonAscii = look.nonAscii;
+  if (garble < kLeastGarble || garble * 4 < nonAscii || look.distinct < kLeastDistinct) return std::nullopt;
   const std::u32string text = ToCodePoints(stretch);
-  const std::size_t garble = GarbleOf(text);
-  const auto nonAscii = static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char32_t c) { return c >= 0x80; }));
-  if (garble < kLeastGarble || garble * 4 < nonAscii || Distinct(text) < kLeastDistinct) return std::nullopt;
   std::vector<Outcome> outcomes;
   std::string unsure;  // a reading refused only for bytes lost unseen
   Search(text, 0, "", outcomes, unsure);
@@ -657,6 +709,14 @@ std::optional<MisreadVerdict> JudgeStretch(std::string_view stretch) {
   verdict.repaired = best->japanese >= 2;
   verdict.alone = !verdict.repaired;
   return verdict;
+}
+
+bool IsMisreadMark(const std::uint8_t* text, std::size_t at, std::size_t size) {
+  return IsMarkLead(text[at]) && IsMark(text, at, size);
+}
+
+std::size_t FindMisreadMark(const std::uint8_t* text, std::size_t at, std::size_t size) {
+  return FindMark(text, at, size);
 }
 
 Misreadings::Misreadings(const NoteSink& notes)
