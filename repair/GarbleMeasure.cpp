@@ -107,7 +107,7 @@ bool OddAlternation(Kind before, char32_t between, Kind kind) {
   return ascii && IsLatinish(before) && IsLatinish(kind);
 }
 
-void GarbleCount::Add(char32_t c) {
+void GarbleCount::AddOther(char32_t c) {
   const Kind kind = KindOf(c);
   const auto previous = static_cast<Kind>(previous_), before = static_cast<Kind>(before_);
   // A run of one sign (dashes, dots) is a rule or a pause, not garble.

@@ -33,10 +33,22 @@ std::size_t GarbleOf(std::u32string_view text);
 // the garble of the characters added so far.
 class GarbleCount {
  public:
-  void Add(char32_t c);
+  void Add(char32_t c) {
+    // ASCII adds nothing but after a small accented letter (ß-ÿ): it only
+    // moves the neighbours on. Most characters of a word go this way.
+    if (c < 0x80 && (previousCode_ < 0xDF || previousCode_ > 0xFF)) {
+      before_ = previous_;
+      previous_ = 0;  // ASCII
+      previousCode_ = c;
+      return;
+    }
+    AddOther(c);
+  }
   std::size_t garble() const { return garble_; }
 
  private:
+  void AddOther(char32_t c);
+
   std::size_t garble_ = 0;
   // The kinds of the last two characters (GarbleMeasure.cpp's Kind), and the last one.
   std::uint8_t previous_ = 0, before_ = 0;
