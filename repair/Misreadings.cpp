@@ -7,13 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "Blocks.h"
 #include "GarbleMeasure.h"
 #include "MisreadTables.h"
+#include "kernels/Kernels.h"
 
 namespace kotonami::repair {
 namespace {
@@ -61,97 +57,11 @@ bool IsMark(const std::uint8_t* text, std::size_t at, std::size_t size) {
   }
 }
 
-// The marks of a misreading among the sixteen bytes from `p` on, as IsMark
-// finds them, one mask bit a byte; `before` is whether the byte before `p`
-// is 0x80 or above. The nineteen bytes from `p` on must be in the text: a
-// mark is decided by its byte, the byte before it and the three after it.
-// Each test of IsMark is a test of whole blocks here: the block itself and
-// the blocks one, two and three bytes on.
-template <typename B>
-kernels::Mask MarksOfBlock(const std::uint8_t* p, bool before) {
-  using kernels::Mask;
-  const typename B::Block b0 = B::Load(p), b1 = B::Load(p + 1), b2 = B::Load(p + 2), b3 = B::Load(p + 3);
-  // Below 0xA0: ASCII, or 0x80-0x9F (the blocks' Below takes limits up to 0x80).
-  const auto belowA0 = [](typename B::Block b) { return static_cast<Mask>(~B::High(b) | B::InRange(b, 0x80, 0x20)); };
-  const Mask c2 = B::Equal(b0, 0xC2);
-  const Mask latin = c2 | B::Equal(b0, 0xC3);
-  const Mask c1 = c2 & belowA0(b1);
-  const Mask nonAsciiBefore = (B::High(b0) << 1 | (before ? 1u : 0u)) & 0xFFFF;
-  const Mask asciiNonLower = B::InRange(b2, 0x21, 0x5E) & ~B::InRange(b2, 'a', 26);
-  const Mask alternate = asciiNonLower & (B::Equal(b3, 0xC2) | B::Equal(b3, 0xC3));
-  const Mask latinMark = latin & (nonAsciiBefore | B::High(b2) | alternate);
-  const Mask cp1252 = B::Equal(b0, 0xC5) | B::Equal(b0, 0xC6) | B::Equal(b0, 0xCB);
-  // U+7E3A (E7 B8 BA), U+7E67 (E7 B9 A7), U+7E5D (E7 B9 9D).
-  const Mask crowd = B::Equal(b0, 0xE7) & ((B::Equal(b1, 0xB8) & B::Equal(b2, 0xBA)) |
-                                           (B::Equal(b1, 0xB9) & (B::Equal(b2, 0xA7) | B::Equal(b2, 0x9D))));
-  // U+FF61-U+FF9F: EF BD A1-BF, EF BE 80-9F.
-  const Mask halfKana = B::Equal(b0, 0xEF) & ((B::Equal(b1, 0xBD) & B::InRange(b2, 0xA1, 0x5F)) |
-                                              (B::Equal(b1, 0xBE) & belowA0(b2)));
-  return c1 | latinMark | cp1252 | crowd | halfKana;
-}
-
-#if defined(__SSE2__)
-// MarksOfBlock with SSE2, each test a vector of bytes, the tests combined
-// before they become a mask: the same tests with one mask for most of
-// them instead of one for each (a third of the time on mail).
-namespace sse2 {
-
-__m128i Load(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
-__m128i Is(__m128i v, std::uint8_t byte) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte))); }
-// Unsigned: below n when the smaller of the byte and n - 1 is the byte.
-__m128i Below(__m128i v, std::uint8_t n) {
-  return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(n - 1))), v);
-}
-__m128i InRange(__m128i v, std::uint8_t low, std::uint8_t count) {
-  return Below(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low))), count);
-}
-__m128i Or(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
-__m128i And(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
-kernels::Mask MaskOf(__m128i v) { return static_cast<kernels::Mask>(_mm_movemask_epi8(v)); }
-
-// Whether a block holds a byte that may start a mark.
-bool HasMarkLead(__m128i b) {
-  return MaskOf(Or(Or(InRange(b, 0xC2, 2), InRange(b, 0xC5, 2)), Or(Is(b, 0xCB), Or(Is(b, 0xE7), Is(b, 0xEF))))) != 0;
-}
-
-kernels::Mask MarksOfBlock(const std::uint8_t* p, bool before) {
-  const __m128i b0 = Load(p), b1 = Load(p + 1), b2 = Load(p + 2), b3 = Load(p + 3);
-  const __m128i c2 = Is(b0, 0xC2);
-  const __m128i latin = Or(c2, Is(b0, 0xC3));
-  const __m128i c1 = And(c2, Below(b1, 0xA0));
-  const __m128i asciiNonLower = _mm_andnot_si128(InRange(b2, 'a', 26), InRange(b2, 0x21, 0x5E));
-  const __m128i alternate = And(asciiNonLower, Or(Is(b3, 0xC2), Is(b3, 0xC3)));
-  const __m128i nonAsciiAfter = _mm_cmplt_epi8(b2, _mm_setzero_si128());
-  const __m128i latinNear = And(latin, Or(nonAsciiAfter, alternate));
-  const __m128i cp1252 = Or(Is(b0, 0xC5), Or(Is(b0, 0xC6), Is(b0, 0xCB)));
-  const __m128i crowd = And(Is(b0, 0xE7), Or(And(Is(b1, 0xB8), Is(b2, 0xBA)),
-                                             And(Is(b1, 0xB9), Or(Is(b2, 0xA7), Is(b2, 0x9D)))));
-  const __m128i halfKana = And(Is(b0, 0xEF), Or(And(Is(b1, 0xBD), InRange(b2, 0xA1, 0x5F)),
-                                                And(Is(b1, 0xBE), Below(b2, 0xA0))));
-  const kernels::Mask nonAsciiBefore = (MaskOf(b0) << 1 | (before ? 1u : 0u)) & 0xFFFF;
-  return MaskOf(Or(Or(c1, latinNear), Or(cp1252, Or(crowd, halfKana)))) | (MaskOf(latin) & nonAsciiBefore);
-}
-
-}  // namespace sse2
-#endif
-
-// The first mark of a misreading from `at` on; `size` if none. Blocks
-// without a byte that may start a mark (ASCII, most kana and kanji) go by
-// with one or two tests; the others are tested whole (MarksOfBlock), and
-// the last bytes one by one.
+// The first mark of a misreading from `at` on; `size` if none: the active
+// kernel's block test (kernels/CleanTextScans.h, the same marks a block at a
+// time) as far as its blocks go, then IsMark on the bytes after them.
 std::size_t FindMark(const std::uint8_t* text, std::size_t at, std::size_t size) {
-  for (; at + kernels::kBlockSize + 3 <= size; at += kernels::kBlockSize) {
-    const bool before = at > 0 && text[at - 1] >= 0x80;
-#if defined(__SSE2__)
-    const __m128i block = sse2::Load(text + at);
-    if (_mm_movemask_epi8(block) == 0 || !sse2::HasMarkLead(block)) continue;
-    if (const kernels::Mask marks = sse2::MarksOfBlock(text + at, before)) return at + kernels::FirstByte(marks);
-#else
-    using B = kernels::Portable;
-    if (const kernels::Mask marks = MarksOfBlock<B>(text + at, before)) return at + kernels::FirstByte(marks);
-#endif
-  }
-  for (; at < size; ++at) {
+  for (at = kernels::Active().findMisreadMark(text, at, size); at < size; ++at) {
     if (IsMarkLead(text[at]) && IsMark(text, at, size)) return at;
   }
   return size;

@@ -43,11 +43,12 @@ std::optional<MisreadVerdict> JudgeStretch(std::string_view stretch);
 // Whether a mark of a misreading starts at text[at]: a character that
 // clean text has only beside others, or never (Misreadings.cpp says which).
 // Only a stretch that holds one is judged. A new mark goes both into this
-// test, byte by byte, and into the block test behind FindMisreadMark.
+// test, byte by byte, and into the block tests behind FindMisreadMark
+// (engine/kernels/CleanTextScans.h).
 bool IsMisreadMark(const std::uint8_t* text, std::size_t at, std::size_t size);
 
 // The first position from `at` on where IsMisreadMark holds; `size` if none.
-// It tests sixteen bytes at a time.
+// It tests a block at a time, in the engine's active kernel.
 std::size_t FindMisreadMark(const std::uint8_t* text, std::size_t at, std::size_t size);
 
 class Misreadings {

@@ -90,7 +90,8 @@ TEST(Kernels, FindDamageSignStopsWhereAPlainLoopDoes) {
         ASSERT_LE(got, want) << "from " << from << " in " << n;
         ASSERT_GE(got, from);
         if (got < want) {
-          EXPECT_GE(got + kBlockSize, text.size()) << "stopped early at " << got << " in " << n;
+          // The widest kernel's vectors are 32 bytes.
+          EXPECT_GE(got + 32, text.size()) << "stopped early at " << got << " in " << n;
         }
       }
     }

@@ -1,6 +1,7 @@
 // The search for the marks of a misreading: its block test finds what the
-// byte-by-byte test finds, from every start, with marks and their near
-// misses at every place in and around a block's end.
+// byte-by-byte test finds, in every processor kernel, from every start,
+// with marks and their near misses at every place in and around a block's
+// end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ForcedKernel.h"
 #include "Misreadings.h"
+#include "kernels/Kernels.h"
 
 namespace kotonami::repair {
 namespace {
@@ -35,16 +38,20 @@ constexpr std::string_view kPieces[] = {
     "\xE7\xB9", "\xEF\xBD", "\xEF\xBE", "\x80", "\xFF"};
 
 TEST(MarkSearch, FindsWhatTheByteTestFinds) {
-  std::mt19937 random(20261218);
-  for (int n = 0; n < 3000; ++n) {
-    std::string text;
-    const std::size_t length = random() % 80;
-    // Mostly ASCII letters, so that blocks without a mark come too.
-    while (text.size() < length) text += random() % 3 ? "e" : kPieces[random() % std::size(kPieces)];
-    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    for (std::size_t from = 0; from <= bytes.size(); ++from) {
-      ASSERT_EQ(FindMisreadMark(bytes.data(), from, bytes.size()), PlainFirstMark(bytes, from))
-          << "from " << from << " in text " << n;
+  for (const kernels::Kernel* kernel : kernels::Available()) {
+    SCOPED_TRACE(std::string(kernel->name));
+    const testing::ForcedKernel use(*kernel);
+    std::mt19937 random(20261218);
+    for (int n = 0; n < 3000; ++n) {
+      std::string text;
+      const std::size_t length = random() % 100;
+      // Mostly ASCII letters, so that blocks without a mark come too.
+      while (text.size() < length) text += random() % 3 ? "e" : kPieces[random() % std::size(kPieces)];
+      const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+      for (std::size_t from = 0; from <= bytes.size(); ++from) {
+        ASSERT_EQ(FindMisreadMark(bytes.data(), from, bytes.size()), PlainFirstMark(bytes, from))
+            << "from " << from << " in text " << n;
+      }
     }
   }
 }
@@ -52,17 +59,21 @@ TEST(MarkSearch, FindsWhatTheByteTestFinds) {
 // Each piece after each piece, at every place around the end of the first
 // block and of the bytes that the block test leaves to the byte test.
 TEST(MarkSearch, FindsEachPairOfPiecesAtEveryPlace) {
-  for (const std::string_view first : kPieces) {
-    for (const std::string_view second : kPieces) {
-      for (std::size_t place = 0; place < 24; ++place) {
-        for (const std::size_t size : {std::size_t{22}, std::size_t{40}}) {
-          std::string text(place, 'x');
-          text += first;
-          text += second;
-          text.resize(std::max(text.size(), size), 'x');
-          const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-          ASSERT_EQ(FindMisreadMark(bytes.data(), 0, bytes.size()), PlainFirstMark(bytes, 0))
-              << "at " << place << ": " << text;
+  for (const kernels::Kernel* kernel : kernels::Available()) {
+    SCOPED_TRACE(std::string(kernel->name));
+    const testing::ForcedKernel use(*kernel);
+    for (const std::string_view first : kPieces) {
+      for (const std::string_view second : kPieces) {
+        for (std::size_t place = 0; place < 40; ++place) {
+          for (const std::size_t size : {std::size_t{22}, std::size_t{40}, std::size_t{72}}) {
+            std::string text(place, 'x');
+            text += first;
+            text += second;
+            text.resize(std::max(text.size(), size), 'x');
+            const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+            ASSERT_EQ(FindMisreadMark(bytes.data(), 0, bytes.size()), PlainFirstMark(bytes, 0))
+                << "at " << place << ": " << text;
+          }
         }
       }
     }
