@@ -3,7 +3,7 @@
 // in Base64 and quoted-printable, five charsets), on each kind of damaged
 // text and on clean Japanese and European prose in UTF-8, at 8 MB, beside a
 // plain memcpy of the same bytes in the same run; and RepairTextStreamed, as
-// the filter runs it, its blocks and notes dropped; and the streamed repair
+// the filter runs it, its blocks and notes dropped, on the same texts; and the streamed repair
 // on hostile shapes (openings of runs repeated in each form, long words and
 // names) at 1, 4 and 16 MB, whose time must grow with the size and no
 // faster.
@@ -117,12 +117,18 @@ constexpr const char* kEuropean[] = {
     "¿Qué opción usa? São Paulo, Ærø, naïve œuvre™.\n",
 };
 
-void BM_RepairClean(benchmark::State& state, const char* const* sentences, std::size_t count) {
+void BM_RepairClean(benchmark::State& state, const char* const* sentences, std::size_t count, bool streamed) {
   const std::string text = CleanProse(sentences, count);
+  std::size_t written = 0;
   for (auto _ : state) {
-    kotonami::repair::Repaired repaired = kotonami::repair::RepairText(text);
-    benchmark::DoNotOptimize(repaired.text.data());
-    benchmark::ClobberMemory();
+    if (streamed) {
+      kotonami::repair::RepairTextStreamed(
+          text, [&written](std::string_view block) { written += block.size(); }, {});
+    } else {
+      kotonami::repair::Repaired repaired = kotonami::repair::RepairText(text);
+      written += repaired.text.size();
+    }
+    benchmark::DoNotOptimize(written);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -172,12 +178,15 @@ int RegisterAll() {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_RepairTextStreamed/clean-utf8", BM_RepairCleanUtf8, true)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_RepairText/clean-japanese-utf8", BM_RepairClean, kJapanese,
-                               std::size(kJapanese))
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_RepairText/clean-european-utf8", BM_RepairClean, kEuropean,
-                               std::size(kEuropean))
-      ->Unit(benchmark::kMillisecond);
+  for (const bool streamed : {false, true}) {
+    const std::string name = streamed ? "BM_RepairTextStreamed/" : "BM_RepairText/";
+    benchmark::RegisterBenchmark((name + "clean-japanese-utf8").c_str(), BM_RepairClean, kJapanese,
+                                 std::size(kJapanese), streamed)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "clean-european-utf8").c_str(), BM_RepairClean, kEuropean,
+                                 std::size(kEuropean), streamed)
+        ->Unit(benchmark::kMillisecond);
+  }
   for (const Hostile& shape : kHostile) {
     benchmark::RegisterBenchmark((std::string("BM_RepairHostile/") + shape.name).c_str(), BM_RepairHostile,
                                  &shape)

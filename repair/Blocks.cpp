@@ -29,4 +29,8 @@ std::size_t FindDamageSign(const std::uint8_t* text, std::size_t from, std::size
   return size;
 }
 
+std::size_t ValidUtf8Blocks(const std::uint8_t* text, std::size_t size) {
+  return kernels::Active().validUtf8(text, size);
+}
+
 }  // namespace kotonami::repair

@@ -1,6 +1,7 @@
-// The two scans that clean text goes through, sixteen bytes at a time: where
-// the ASCII ends, and where the next sign of damage stands. Both work in the
-// engine's blocks (kernels/), whose portable set serves where SSE2 does not.
+// The scans that clean text goes through, a block at a time: whether it is
+// valid UTF-8, where the ASCII ends, and where the next sign of damage
+// stands. They work in the engine's blocks (kernels/), whose portable set
+// serves where SSE2 does not.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,11 @@ inline std::size_t SkipAscii(const std::uint8_t* text, std::size_t from, std::si
   while (at < size && text[at] < 0x80) ++at;
   return at;
 }
+
+// How far text[0, size) is known valid UTF-8 by blocks: a position at the
+// start of a character before which every character is valid. A plain
+// check goes on from there; it meets the first fault there or later.
+std::size_t ValidUtf8Blocks(const std::uint8_t* text, std::size_t size);
 
 // The first position from `from` on that holds ESC, SO, "=?", "^[", "$B" or
 // "$@": where an encoded word or a JIS run may begin. `size` if none.

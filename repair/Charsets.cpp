@@ -186,7 +186,7 @@ std::size_t Utf8CharLength(const std::uint8_t* at, std::size_t left) {
 bool IsValidUtf8(std::string_view text) {
   const std::uint8_t* bytes = Bytes(text);
   const std::size_t size = text.size();
-  for (std::size_t at = 0; at < size;) {
+  for (std::size_t at = ValidUtf8Blocks(bytes, size); at < size;) {
     if (bytes[at] < 0x80) {
       at = SkipAscii(bytes, at, size);
     } else if (at + 4 <= size && IsPlainThreeByteCharacter(bytes + at)) {

@@ -9,7 +9,7 @@ namespace kotonami::repair {
 namespace {
 
 enum class Kind : std::uint8_t {
-  Ascii,
+  Ascii,  // first: a count starts after ASCII
   C1,           // U+0080-U+009F
   Cp1252Sign,   // what CP1252 makes of 0x80-0x9F
   LatinLetter,  // À-ÿ but × and ÷
@@ -109,21 +109,22 @@ bool OddAlternation(Kind before, char32_t between, Kind kind) {
   return ascii && IsLatinish(before) && IsLatinish(kind);
 }
 
+void GarbleCount::AddOther(char32_t c) {
+  const Kind kind = KindOf(c);
+  const auto previous = static_cast<Kind>(previous_), before = static_cast<Kind>(before_);
+  // A run of one sign (dashes, dots) is a rule or a pause, not garble.
+  const bool odd = (OddPair(previous, kind) && c != previousCode_) || OddLetterBeforeAscii(previousCode_, c) ||
+                   OddAlternation(before, previousCode_, kind);
+  garble_ += Alone(kind) + (odd ? 1 : 0);
+  before_ = previous_;
+  previous_ = static_cast<std::uint8_t>(kind);
+  previousCode_ = c;
+}
+
 std::size_t GarbleOf(std::u32string_view text) {
-  std::size_t garble = 0;
-  Kind previous = Kind::Ascii, before = Kind::Ascii;
-  char32_t previousCode = 0;
-  for (const char32_t c : text) {
-    const Kind kind = KindOf(c);
-    // A run of one sign (dashes, dots) is a rule or a pause, not garble.
-    const bool odd = (OddPair(previous, kind) && c != previousCode) || OddLetterBeforeAscii(previousCode, c) ||
-                     OddAlternation(before, previousCode, kind);
-    garble += Alone(kind) + (odd ? 1 : 0);
-    before = previous;
-    previous = kind;
-    previousCode = c;
-  }
-  return garble;
+  GarbleCount count;
+  for (const char32_t c : text) count.Add(c);
+  return count.garble();
 }
 
 std::optional<std::size_t> JapaneseCharacters(std::u32string_view text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -27,6 +28,32 @@ namespace kotonami::repair {
 //   read as Latin-1).
 // The sets come from the charsets through the converter, at first use.
 std::size_t GarbleOf(std::u32string_view text);
+
+// GarbleOf a character at a time, for text that is not yet code points:
+// the garble of the characters added so far.
+class GarbleCount {
+ public:
+  void Add(char32_t c) {
+    // ASCII adds nothing but after a small accented letter (ß-ÿ): it only
+    // moves the neighbours on. Most characters of a word go this way.
+    if (c < 0x80 && (previousCode_ < 0xDF || previousCode_ > 0xFF)) {
+      before_ = previous_;
+      previous_ = 0;  // ASCII
+      previousCode_ = c;
+      return;
+    }
+    AddOther(c);
+  }
+  std::size_t garble() const { return garble_; }
+
+ private:
+  void AddOther(char32_t c);
+
+  std::size_t garble_ = 0;
+  // The kinds of the last two characters (GarbleMeasure.cpp's Kind), and the last one.
+  std::uint8_t previous_ = 0, before_ = 0;
+  char32_t previousCode_ = 0;
+};
 
 // How many kana and kanji `text` holds, when nothing in it belongs to
 // another script (Latin accents, C1, Greek, Cyrillic...); nullopt if so.

@@ -7,12 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "GarbleMeasure.h"
 #include "MisreadTables.h"
+#include "kernels/Kernels.h"
 
 namespace kotonami::repair {
 namespace {
@@ -65,25 +62,11 @@ bool IsMark(const std::uint8_t* text, std::size_t at, std::size_t size) {
   }
 }
 
-// The first mark of a misreading from `at` on; `size` if none. Blocks of
-// ASCII, and of kana and kanji, go by sixteen bytes at a time; in a block
-// with a byte that may start a mark, each such byte is looked at.
+// The first mark of a misreading from `at` on; `size` if none: the active
+// kernel's block test (kernels/CleanTextScans.h, the same marks a block at a
+// time) as far as its blocks go, then IsMark on the bytes after them.
 std::size_t FindMark(const std::uint8_t* text, std::size_t at, std::size_t size) {
-#if defined(__SSE2__)
-  for (; at + 16 <= size; at += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    if (_mm_movemask_epi8(block) == 0) continue;
-    __m128i hits = _mm_setzero_si128();
-    for (const std::uint8_t lead : kMarkLeads) {
-      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(lead))));
-    }
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
-      const std::size_t lead = at + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (IsMark(text, lead, size)) return lead;
-    }
-  }
-#endif
-  for (; at < size; ++at) {
+  for (at = kernels::Active().findMisreadMark(text, at, size); at < size; ++at) {
     if (IsMarkLead(text[at]) && IsMark(text, at, size)) return at;
   }
   return size;
@@ -98,21 +81,32 @@ constexpr std::size_t kMostStretch = 16 * 1024;
 
 // ---- Code points ----
 
-std::u32string ToCodePoints(std::string_view utf8) {
-  std::u32string out;
+// Calls `f` with each code point of `utf8`, U+FFFD for each byte that
+// starts no valid character.
+template <typename F>
+void ForEachCodePoint(std::string_view utf8, F f) {
   const std::uint8_t* bytes = Bytes(utf8);
   for (std::size_t at = 0; at < utf8.size();) {
+    if (bytes[at] < 0x80) {
+      f(static_cast<char32_t>(bytes[at++]));
+      continue;
+    }
     const std::size_t length = Utf8CharLength(bytes + at, utf8.size() - at);
     if (length == 0) {
-      out += U'\uFFFD';
+      f(U'\uFFFD');
       ++at;
       continue;
     }
-    char32_t code = length == 1 ? bytes[at] : bytes[at] & (0x7F >> length);
+    char32_t code = bytes[at] & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) code = code << 6 | (bytes[at + i] & 0x3F);
-    out += code;
+    f(code);
     at += length;
   }
+}
+
+std::u32string ToCodePoints(std::string_view utf8) {
+  std::u32string out;
+  ForEachCodePoint(utf8, [&out](char32_t code) { out += code; });
   return out;
 }
 
@@ -609,15 +603,30 @@ void Search(std::u32string_view text, std::size_t depth, const std::string& oute
 // drawn across a line is none.
 constexpr std::size_t kLeastDistinct = 3;
 
-std::size_t Distinct(std::u32string_view text) {
+// What decides whether a stretch looks misread at all, counted on its
+// UTF-8 as it goes: most stretches with a mark are words of European
+// languages with two accented letters side by side, which look clean, and
+// are let go without being turned into code points.
+struct FirstLook {
+  std::size_t garble = 0;
+  std::size_t nonAscii = 0;
+  std::size_t distinct = 0;  // different characters, up to kLeastDistinct
+};
+
+FirstLook LookAt(std::string_view stretch) {
+  FirstLook look;
+  GarbleCount garble;
   std::array<char32_t, kLeastDistinct> seen{};
-  std::size_t count = 0;
-  for (const char32_t c : text) {
-    if (std::find(seen.begin(), seen.begin() + count, c) != seen.begin() + count) continue;
-    seen[count++] = c;
-    if (count == kLeastDistinct) break;
-  }
-  return count;
+  ForEachCodePoint(stretch, [&](char32_t c) {
+    garble.Add(c);
+    look.nonAscii += c >= 0x80 ? 1 : 0;
+    if (look.distinct < kLeastDistinct &&
+        std::find(seen.begin(), seen.begin() + look.distinct, c) == seen.begin() + look.distinct) {
+      seen[look.distinct++] = c;
+    }
+  });
+  look.garble = garble.garble();
+  return look;
 }
 
 // How rarely chance makes valid text of the writer's charset, the rarest
@@ -708,17 +717,27 @@ std::optional<MisreadVerdict> JudgeSjis2004(std::u32string_view text) {
   return verdict;
 }
 
+// Whether the UTF-8 stretch holds a character of U+20000-U+2FFFF (F0 A0-AF).
+bool HoldsPlaneTwoKanji(std::string_view stretch) {
+  for (std::size_t at = stretch.find('\xF0'); at != std::string_view::npos; at = stretch.find('\xF0', at + 1)) {
+    const auto second = static_cast<std::uint8_t>(at + 1 < stretch.size() ? stretch[at + 1] : 0);
+    if (second >= 0xA0 && second <= 0xAF) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<MisreadVerdict> JudgeStretch(std::string_view stretch) {
-  const std::u32string text = ToCodePoints(stretch);
-  if (std::any_of(text.begin(), text.end(), [](char32_t c) { return c >= 0x20000 && c < 0x30000; })) {
-    if (std::optional<MisreadVerdict> verdict = JudgeSjis2004(text)) return verdict;
+  // CP932 read as Shift_JIS-2004 garbles nothing the measure sees: its
+  // kanji of the ideographic planes (F0 A0-AF) tell it, before the measure.
+  if (HoldsPlaneTwoKanji(stretch)) {
+    if (std::optional<MisreadVerdict> verdict = JudgeSjis2004(ToCodePoints(stretch))) return verdict;
   }
-  const std::size_t garble = GarbleOf(text);
-  const auto nonAscii = static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char32_t c) { return c >= 0x80; }));
-  if (garble < kLeastGarble || garble * 4 < nonAscii || Distinct(text) < kLeastDistinct) return std::nullopt;
+  const FirstLook look = LookAt(stretch);
+  const std::size_t garble = look.garble, nonAscii = look.nonAscii;
+  if (garble < kLeastGarble || garble * 4 < nonAscii || look.distinct < kLeastDistinct) return std::nullopt;
+  const std::u32string text = ToCodePoints(stretch);
   std::vector<Outcome> outcomes;
   std::string unsure;  // a reading refused only for bytes lost unseen
   Search(text, 0, "", outcomes, unsure);
@@ -774,6 +793,14 @@ std::optional<MisreadVerdict> JudgeStretch(std::string_view stretch) {
   verdict.repaired = best->japanese >= 2;
   verdict.alone = !verdict.repaired;
   return verdict;
+}
+
+bool IsMisreadMark(const std::uint8_t* text, std::size_t at, std::size_t size) {
+  return IsMarkLead(text[at]) && IsMark(text, at, size);
+}
+
+std::size_t FindMisreadMark(const std::uint8_t* text, std::size_t at, std::size_t size) {
+  return FindMark(text, at, size);
 }
 
 Misreadings::Misreadings(const NoteSink& notes)

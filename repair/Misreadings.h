@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -38,6 +39,17 @@ struct MisreadVerdict {
 // The verdict on `stretch` (UTF-8, no blank in it): nullopt when it does not
 // look misread at all.
 std::optional<MisreadVerdict> JudgeStretch(std::string_view stretch);
+
+// Whether a mark of a misreading starts at text[at]: a character that
+// clean text has only beside others, or never (Misreadings.cpp says which).
+// Only a stretch that holds one is judged. A new mark goes both into this
+// test, byte by byte, and into the block tests behind FindMisreadMark
+// (engine/kernels/CleanTextScans.h).
+bool IsMisreadMark(const std::uint8_t* text, std::size_t at, std::size_t size);
+
+// The first position from `at` on where IsMisreadMark holds; `size` if none.
+// It tests a block at a time, in the engine's active kernel.
+std::size_t FindMisreadMark(const std::uint8_t* text, std::size_t at, std::size_t size);
 
 class Misreadings {
  public:

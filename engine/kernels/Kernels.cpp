@@ -13,6 +13,8 @@
 #include "JisText.h"
 #include "kernels/Blocks.h"
 #include "kernels/TargetRegion.h"
+#include "kernels/ByteVectors.h"
+#include "kernels/Utf8Blocks.h"
 
 // Each kernel's body is the block loop templates compiled in a namespace of
 // its own, inside its target region; the kernel's entries are their
@@ -23,6 +25,8 @@
 #include "kernels/JisRunBlocks.h"
 #include "kernels/PairBlocks.h"
 #include "kernels/TextBlocks.h"
+#include "kernels/Utf8Check.h"
+#include "kernels/CleanTextScans.h"
 #undef KOTONAMI_KERNEL
 
 #if defined(__SSE2__)
@@ -31,6 +35,8 @@
 #include "kernels/JisRunBlocks.h"
 #include "kernels/PairBlocks.h"
 #include "kernels/TextBlocks.h"
+#include "kernels/Utf8Check.h"
+#include "kernels/CleanTextScans.h"
 #undef KOTONAMI_KERNEL
 
 KOTONAMI_TARGET_REGION("ssse3,popcnt")
@@ -38,14 +44,20 @@ KOTONAMI_TARGET_REGION("ssse3,popcnt")
 #include "kernels/JisRunBlocks.h"
 #include "kernels/PairBlocks.h"
 #include "kernels/TextBlocks.h"
+#include "kernels/Utf8Check.h"
+#include "kernels/CleanTextScans.h"
 #undef KOTONAMI_KERNEL
 KOTONAMI_END_TARGET_REGION
 
 // The AVX2 kernel is the SSSE3 kernel whose pair conversion takes 32-byte
 // vectors: the other loops gained nothing from the wider instructions.
+// The repair's UTF-8 check and searches of clean text take 32-byte vectors
+// too.
 KOTONAMI_TARGET_REGION("avx2,ssse3,popcnt")
 #define KOTONAMI_KERNEL avx2
 #include "kernels/PairBlocks.h"
+#include "kernels/Utf8Check.h"
+#include "kernels/CleanTextScans.h"
 #undef KOTONAMI_KERNEL
 KOTONAMI_END_TARGET_REGION
 #endif
@@ -66,7 +78,9 @@ constexpr Kernel kPortable = {.name = "portable",
                               .pairsRun = portable::SkipToLeadByte<Portable>,
                               .pairVotesRun = portable::SkipToLeadByte<Portable>,
                               .voteBlocks = portable::VoteBlocks<Portable>,
-                              .convertPairVectors = portable::ConvertPairsByVectors<16>};
+                              .convertPairVectors = portable::ConvertPairsByVectors<16>,
+                              .validUtf8 = portable::ValidUtf8ByCharacters<Portable>,
+                              .findMisreadMark = portable::FindMarkByBlocks<Portable>};
 
 #if defined(__SSE2__)
 // The newer kernels are looked up in the processor with the compiler's own
@@ -78,33 +92,39 @@ bool HasAvx2() { return HasSsse3() && __builtin_cpu_supports("avx2"); }
 constexpr Kernel kSse2 = {.name = "sse2",
                           .runsHere = Always,
                           .findPrefixOrNul = sse2::FindPrefixOrNul<Sse2>,
-                          .findDamageSign = sse2::FindDamageSign<Sse2>,
+                          .findDamageSign = sse2::FindDamageSignByVectors<Vectors128>,
                           .hasKanjiEscape = sse2::HasKanjiEscape<Sse2>,
                           .halfWidthRun = sse2::HalfWidthRun<Sse2>,
                           .pairsRun = sse2::CollectPairs<Sse2>,
                           .pairVotesRun = sse2::CountPairVotes<Sse2>,
                           .voteBlocks = sse2::VoteBlocks<Sse2>,
-                          .convertPairVectors = sse2::ConvertPairsByVectors<16>};
+                          .convertPairVectors = sse2::ConvertPairsByVectors<16>,
+                          .validUtf8 = sse2::ValidUtf8ByCharacters<Sse2>,
+                          .findMisreadMark = sse2::FindMarkByVectors<Vectors128>};
 constexpr Kernel kSsse3 = {.name = "ssse3",
                            .runsHere = HasSsse3,
                            .findPrefixOrNul = ssse3::FindPrefixOrNul<Ssse3>,
-                           .findDamageSign = ssse3::FindDamageSign<Ssse3>,
+                           .findDamageSign = ssse3::FindDamageSignByVectors<Vectors128>,
                            .hasKanjiEscape = ssse3::HasKanjiEscape<Ssse3>,
                            .halfWidthRun = ssse3::HalfWidthRun<Ssse3>,
                            .pairsRun = ssse3::CollectPairs<Ssse3>,
                            .pairVotesRun = ssse3::CountPairVotes<Ssse3>,
                            .voteBlocks = ssse3::VoteBlocks<Ssse3>,
-                           .convertPairVectors = ssse3::ConvertPairsByVectors<16>};
+                           .convertPairVectors = ssse3::ConvertPairsByVectors<16>,
+                           .validUtf8 = ssse3::ValidUtf8ByLookup<Utf8Ssse3>,
+                           .findMisreadMark = ssse3::FindMarkByVectors<Vectors128>};
 constexpr Kernel kAvx2 = {.name = "avx2",
                           .runsHere = HasAvx2,
                           .findPrefixOrNul = ssse3::FindPrefixOrNul<Ssse3>,
-                          .findDamageSign = ssse3::FindDamageSign<Ssse3>,
+                          .findDamageSign = avx2::FindDamageSignByVectors<Vectors256>,
                           .hasKanjiEscape = ssse3::HasKanjiEscape<Ssse3>,
                           .halfWidthRun = ssse3::HalfWidthRun<Ssse3>,
                           .pairsRun = ssse3::CollectPairs<Ssse3>,
                           .pairVotesRun = ssse3::CountPairVotes<Ssse3>,
                           .voteBlocks = ssse3::VoteBlocks<Ssse3>,
-                          .convertPairVectors = avx2::ConvertPairsByVectors<32>};
+                          .convertPairVectors = avx2::ConvertPairsByVectors<32>,
+                          .validUtf8 = avx2::ValidUtf8ByLookup<Utf8Avx2>,
+                          .findMisreadMark = avx2::FindMarkByVectors<Vectors256>};
 
 constexpr const Kernel* kAllKernels[] = {&kAvx2, &kSsse3, &kSse2, &kPortable};
 #else

@@ -35,7 +35,8 @@ struct Kernel {
 
   // The repair's scan of clean text: the position of the first ESC, "=?",
   // "^[", "$B" or "$@" from `at` on, where an encoded word or a JIS run may
-  // begin; or where its blocks end, for a plain loop to go on.
+  // begin; or where its blocks end (at most 32 bytes before the end), for a
+  // plain loop to go on.
   std::size_t (*findDamageSign)(const std::uint8_t* text, std::size_t at, std::size_t size);
 
   // JIS byte extraction: whether a kanji escape sequence stands anywhere in
@@ -66,6 +67,18 @@ struct Kernel {
   // (to <= at) and returns how many pairs; it stops before the first vector
   // with a pair whose trail byte comes out 0x00.
   std::size_t (*convertPairVectors)(const std::uint8_t* at, std::size_t pairs, std::uint8_t* to);
+
+  // The repair's check that a text is valid UTF-8: a position up to which
+  // text[0, size) is whole, valid characters, at the start of a character,
+  // as far as the kernel's blocks go; a plain check goes on from there and
+  // meets the first fault there or after it.
+  std::size_t (*validUtf8)(const std::uint8_t* text, std::size_t size);
+
+  // The repair's search for the marks of a misreading: the first position
+  // from `at` on where one starts (repair/Misreadings.cpp's IsMark holds),
+  // as far as whole blocks and the three bytes after them go; or where its
+  // blocks end, for a plain loop to go on.
+  std::size_t (*findMisreadMark)(const std::uint8_t* text, std::size_t at, std::size_t size);
 };
 
 // Every kernel this build has, best first; "portable" is always last.

@@ -1,6 +1,7 @@
 // The one place that knows the processor kernels: what it lists, what it
-// chooses, and forcing a kernel; and the repair's scan for signs of damage,
-// which no stage of the restore checks, in every kernel against a plain loop.
+// chooses, and forcing a kernel; and the repair's scan for signs of damage
+// and its UTF-8 check, which no stage of the restore checks, in every kernel
+// against a plain loop.
 #include "kernels/Kernels.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -88,7 +90,138 @@ TEST(Kernels, FindDamageSignStopsWhereAPlainLoopDoes) {
         ASSERT_LE(got, want) << "from " << from << " in " << n;
         ASSERT_GE(got, from);
         if (got < want) {
-          EXPECT_GE(got + kBlockSize, text.size()) << "stopped early at " << got << " in " << n;
+          // The widest kernel's vectors are 32 bytes.
+          EXPECT_GE(got + 32, text.size()) << "stopped early at " << got << " in " << n;
+        }
+      }
+    }
+  }
+}
+
+// The plain check, from the table of well-formed byte sequences: where the
+// first character that is not valid UTF-8 starts; text.size() if none.
+std::size_t PlainUtf8Fault(const std::vector<std::uint8_t>& text) {
+  struct Row {
+    std::uint8_t leadLow, leadHigh, secondLow, secondHigh;
+    std::size_t length;
+  };
+  static constexpr Row kRows[] = {
+      {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3},
+      {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4},
+      {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    const Row* row = nullptr;
+    for (const Row& r : kRows) {
+      if (text[at] >= r.leadLow && text[at] <= r.leadHigh) row = &r;
+    }
+    if (row == nullptr || at + row->length > text.size()) return at;
+    if (text[at + 1] < row->secondLow || text[at + 1] > row->secondHigh) return at;
+    for (std::size_t i = 2; i < row->length; ++i) {
+      if (text[at + i] < 0x80 || text[at + i] > 0xBF) return at;
+    }
+    at += row->length;
+  }
+  return text.size();
+}
+
+// A kernel's answer is right when it stops at the start of a character no
+// later than the first fault, and, with no fault, no earlier than a block
+// and a group of 64 bytes before the end (the most any kernel leaves).
+void ExpectValidUtf8(const Kernel& kernel, const std::vector<std::uint8_t>& text, const std::string& what) {
+  const std::size_t fault = PlainUtf8Fault(text);
+  const std::size_t got = kernel.validUtf8(text.data(), text.size());
+  ASSERT_LE(got, fault) << what;
+  const std::vector<std::uint8_t> before(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(got));
+  EXPECT_EQ(PlainUtf8Fault(before), got) << what << ": stopped within a character, at " << got;
+  if (fault == text.size()) {
+    EXPECT_GT(got + 64 + 4, text.size()) << what << ": stopped early";
+  }
+}
+
+std::vector<std::uint8_t> Utf8Bytes(std::string_view bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Each edge of the well-formed table, put at every place in and around a
+// block's and a group's end among ASCII and among valid characters, in
+// every kernel.
+TEST(Kernels, ValidUtf8StopsNoLaterThanAPlainCheck) {
+  static constexpr std::string_view kPieces[] = {
+      "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80", "\xEF\xBF\xBF",
+      "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xE3\x81\x82",   // the shortest and longest of each row
+      "\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF",  // overlong
+      "\xED\xA0\x80", "\xED\xBF\xBF",                           // surrogates
+      "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\xFE",    // past U+10FFFF, no UTF-8 byte
+      "\x80", "\xBF", "\xC3", "\xE3\x81", "\xF0\x9F\x98", "\xE3\x81\x82\x80",  // cut short, left over
+      "\xC3\xE3\x81\x82", "\xE3\x41\x82",
+  };
+  static constexpr std::string_view kFillers[] = {"a", "\xC3\xA9", "\xE3\x81\x82", "\xF0\x9F\x98\x80"};
+  for (const Kernel* kernel : Available()) {
+    SCOPED_TRACE(std::string(kernel->name));
+    for (const std::string_view filler : kFillers) {
+      for (const std::string_view piece : kPieces) {
+        for (std::size_t place = 0; place < 140; ++place) {
+          std::string text;
+          while (text.size() < place) text += filler;
+          text += piece;
+          while (text.size() < 200) text += filler;
+          ExpectValidUtf8(*kernel, Utf8Bytes(text), "piece at " + std::to_string(text.size() - 200 + place));
+          ExpectValidUtf8(*kernel, Utf8Bytes(text.substr(0, place + piece.size())), "piece at the end");
+        }
+      }
+    }
+  }
+}
+
+// Random texts: valid characters of every length with now and then a byte
+// changed, dropped or cut, read in every kernel.
+TEST(Kernels, ValidUtf8AgreesOnRandomTexts) {
+  static constexpr std::string_view kCharacters[] = {
+      "a", "\n", "\xC3\xA9", "\xCE\xB1", "\xE3\x81\x82", "\xE7\xB8\xBA", "\xEF\xBD\xB1",
+      "\xED\x9F\xBF", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF"};
+  std::mt19937 random(20261218);
+  for (const Kernel* kernel : Available()) {
+    SCOPED_TRACE(std::string(kernel->name));
+    for (int n = 0; n < 4000; ++n) {
+      std::string text;
+      const std::size_t length = random() % 300;
+      while (text.size() < length) text += kCharacters[random() % std::size(kCharacters)];
+      if (!text.empty() && random() % 2) {
+        const std::size_t at = random() % text.size();
+        if (random() % 2) {
+          text[at] = static_cast<char>(random() % 256);
+        } else {
+          text.erase(at, 1);
+        }
+      }
+      ExpectValidUtf8(*kernel, Utf8Bytes(text), "text " + std::to_string(n));
+    }
+  }
+}
+
+// Every pair and triple of the bytes that decide a fault, after a lead
+// byte of each length and among ASCII, at the end of a vector: the lookup
+// sees each byte with the three before it.
+TEST(Kernels, ValidUtf8AgreesOnEveryShortSequence) {
+  static constexpr std::uint8_t kBytes[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
+                                            0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF1, 0xF4,
+                                            0xF5, 0xFF};
+  for (const Kernel* kernel : Available()) {
+    SCOPED_TRACE(std::string(kernel->name));
+    for (const std::uint8_t a : kBytes) {
+      for (const std::uint8_t b : kBytes) {
+        for (const std::uint8_t c : kBytes) {
+          for (const std::size_t place : {std::size_t{14}, std::size_t{30}, std::size_t{62}, std::size_t{63}}) {
+            std::vector<std::uint8_t> text(130, 'a');
+            text[place] = a;
+            text[place + 1] = b;
+            text[place + 2] = c;
+            text[place + 3] = 0x80;
+            ExpectValidUtf8(*kernel, text, "bytes at " + std::to_string(place));
+          }
         }
       }
     }
