@@ -42,10 +42,14 @@ KOTONAMI_TARGET_REGION("ssse3,popcnt")
 KOTONAMI_END_TARGET_REGION
 
 // The AVX2 kernel is the SSSE3 kernel whose pair conversion takes 32-byte
-// vectors: the other loops gained nothing from the wider instructions.
+// vectors, and whose Shift_JIS pair loops and loops that only test bytes take
+// 32-byte blocks.
 KOTONAMI_TARGET_REGION("avx2,ssse3,popcnt")
 #define KOTONAMI_KERNEL avx2
+#include "kernels/JisRunBlocks.h"
 #include "kernels/PairBlocks.h"
+#include "kernels/TextBlocks.h"
+#include "kernels/WidePairBlocks.h"
 #undef KOTONAMI_KERNEL
 KOTONAMI_END_TARGET_REGION
 #endif
@@ -97,13 +101,13 @@ constexpr Kernel kSsse3 = {.name = "ssse3",
                            .convertPairVectors = ssse3::ConvertPairsByVectors<16>};
 constexpr Kernel kAvx2 = {.name = "avx2",
                           .runsHere = HasAvx2,
-                          .findPrefixOrNul = ssse3::FindPrefixOrNul<Ssse3>,
+                          .findPrefixOrNul = avx2::FindPrefixOrNul<Avx2>,
                           .findDamageSign = ssse3::FindDamageSign<Ssse3>,
-                          .hasKanjiEscape = ssse3::HasKanjiEscape<Ssse3>,
+                          .hasKanjiEscape = avx2::HasKanjiEscape<Avx2>,
                           .halfWidthRun = ssse3::HalfWidthRun<Ssse3>,
-                          .pairsRun = ssse3::CollectPairs<Ssse3>,
-                          .pairVotesRun = ssse3::CountPairVotes<Ssse3>,
-                          .voteBlocks = ssse3::VoteBlocks<Ssse3>,
+                          .pairsRun = avx2::CollectWidePairs,
+                          .pairVotesRun = avx2::CountWidePairVotes,
+                          .voteBlocks = avx2::VoteBlocks<Avx2>,
                           .convertPairVectors = avx2::ConvertPairsByVectors<32>};
 
 constexpr const Kernel* kAllKernels[] = {&kAvx2, &kSsse3, &kSse2, &kPortable};
