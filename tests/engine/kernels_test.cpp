@@ -126,7 +126,9 @@ TEST(Kernels, FindPrefixOrNulStopsWhereAPlainLoopDoes) {
       const std::size_t got = kernel.findPrefixOrNul(text.data(), from, text.size());
       ASSERT_LE(got, want) << "from " << from;
       ASSERT_GE(got, from);
-      if (got < want) EXPECT_GE(got + 2 * kBlockSize + 1, text.size()) << "stopped early at " << got;
+      if (got < want) {
+        EXPECT_GE(got + 2 * kBlockSize + 1, text.size()) << "stopped early at " << got;
+      }
     }
   });
 }
