@@ -10,6 +10,7 @@
 // tests check each against a plain loop.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -53,6 +55,7 @@ inline constexpr std::size_t kFetchAhead = 1024;
 inline void FetchAhead(const std::uint8_t* at) { __builtin_prefetch(at + kFetchAhead); }
 
 struct Portable {
+  static constexpr std::size_t kBytes = kBlockSize;  // the bytes of a block
   using Word = std::uint64_t;
   static constexpr Word kOnes = 0x0101010101010101;  // 0x01 in every lane
   static constexpr Word kHigh = 0x8080808080808080;  // top bit of every lane
@@ -144,6 +147,7 @@ struct Portable {
 #if defined(__SSE2__)
 struct Sse2 {
   using Block = __m128i;
+  static constexpr std::size_t kBytes = kBlockSize;
 
   static Block Load(const std::uint8_t* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -180,7 +184,48 @@ struct Sse2 {
     Store(bytes, block);
     return StoreKeptBytes(to, bytes, keep);
   }
+
+  // The 16-bit lanes of a block whose bits are set in `pairs` (bit i for
+  // lane i, bytes 2i and 2i + 1), in order, at `to`; returns how many bytes.
+  // As StoreKept, all sixteen bytes from `to` on may be written.
+  static std::size_t StorePairs(std::uint8_t* to, Block block, unsigned pairs) {
+    return StoreKept(to, block, kBothBytes[pairs & 0xFF]);
+  }
+
+  // Each bit of a mask of eight pairs doubled: the mask of their sixteen bytes.
+  static constexpr std::array<Mask, 256> kBothBytes = [] {
+    std::array<Mask, 256> table{};
+    for (unsigned pairs = 0; pairs < 256; ++pairs) {
+      for (unsigned place = 0; place < 8; ++place) {
+        if (pairs >> place & 1) table[pairs] |= Mask{3} << (2 * place);
+      }
+    }
+    return table;
+  }();
 };
+
+// For each mask of eight 16-bit lanes, the byte shuffle that moves the
+// lanes whose bits are set to the front, in order, and zero bytes (0x80)
+// behind them: one shuffle stores a block's pairs.
+struct PairPlaces {
+  alignas(16) std::uint8_t of[256][kBlockSize];
+};
+
+inline constexpr PairPlaces kPairPlaces = [] {
+  PairPlaces table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned kept = 0;
+    for (unsigned lane = 0; lane < 8; ++lane) {
+      if (mask >> lane & 1) {
+        table.of[mask][2 * kept] = static_cast<std::uint8_t>(2 * lane);
+        table.of[mask][2 * kept + 1] = static_cast<std::uint8_t>(2 * lane + 1);
+        ++kept;
+      }
+    }
+    for (unsigned place = 2 * kept; place < kBlockSize; ++place) table.of[mask][place] = 0x80;
+  }
+  return table;
+}();
 
 // For each mask of eight bytes, the shuffle that moves its kept bytes to the
 // front: their places in order, then 0x80 (a zero byte) for the rest.
@@ -224,6 +269,47 @@ struct Ssse3 : Sse2 {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to), packed);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to + lowKept), _mm_unpackhi_epi64(packed, packed));
     return lowKept + static_cast<std::size_t>(std::popcount(high));
+  }
+
+  static std::size_t StorePairs(std::uint8_t* to, __m128i block, unsigned pairs) {
+    const __m128i places =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kPairPlaces.of[pairs & 0xFF]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(block, places));
+    return 2 * static_cast<std::size_t>(std::popcount(pairs & 0xFF));
+  }
+};
+KOTONAMI_END_TARGET_REGION
+
+// AVX2 takes 32 bytes a block, their mask in all 32 bits of a Mask: for the
+// loops that only test bytes (the first scan, the look for a kanji escape
+// sequence, the votes), which do the same work on twice the bytes.
+KOTONAMI_TARGET_REGION("avx2,ssse3,popcnt")
+struct Avx2 {
+  using Block = __m256i;
+  static constexpr std::size_t kBytes = 2 * kBlockSize;
+
+  static Block Load(const std::uint8_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  }
+
+  static Mask Lanes(__m256i tops) { return static_cast<Mask>(_mm256_movemask_epi8(tops)); }
+
+  static __m256i Broadcast(std::uint8_t byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+
+  static Mask Equal(Block block, std::uint8_t byte) {
+    return Lanes(_mm256_cmpeq_epi8(block, Broadcast(byte)));
+  }
+
+  // As Sse2::Below.
+  static Mask Below(Block block, std::uint8_t n) {
+    const __m256i limit = Broadcast(static_cast<std::uint8_t>(n - 1));
+    return Lanes(_mm256_cmpeq_epi8(_mm256_min_epu8(block, limit), block));
+  }
+
+  static Mask High(Block block) { return Lanes(block); }
+
+  static Mask InRange(Block block, std::uint8_t low, std::uint8_t count) {
+    return Below(_mm256_sub_epi8(block, Broadcast(low)), count);
   }
 };
 KOTONAMI_END_TARGET_REGION

@@ -25,8 +25,9 @@ namespace kotonami::kernels::KOTONAMI_KERNEL {
 // block from before it: in a run of lead bytes, the first, third, fifth...
 // each take the next byte as trail, and the last of an odd run takes the byte
 // after the run.
+// Blocks of 16 or 32 bytes alike: the result lies within `leads`.
 inline Mask PairLeads(Mask leads) {
-  constexpr Mask kEvenPlaces = 0x5555;
+  constexpr Mask kEvenPlaces = 0x55555555;
   const Mask starts = leads & ~(leads << 1);
   // Adding a run's first bit carries through the whole run and clears it,
   // so the runs still set are those that start at odd places.
@@ -103,8 +104,16 @@ inline std::size_t SevenBitChunks(const std::uint8_t* work, std::size_t r, std::
     if (ChunkLanes(chunk, [](typename B::Block b) { return B::High(b); }) != 0) break;
     const ChunkMask belowBang =
         ChunkLanes(chunk, [](typename B::Block b) { return B::Below(b, 0x21); });
-    const ChunkMask candidates = ChunkLanes(
-        chunk, [](typename B::Block b) { return B::Equal(b, kEsc) | B::Equal(b, kCaret); });
+    // A "^" begins a sequence only before "[": "^" is a common cell byte of
+    // JIS text, and each one matched in turn would cost the loop a turn.
+    // Bit 63 of `bracketNext` is the byte after the chunk, which the loop's
+    // bound leaves in the text.
+    const ChunkMask bracketNext =
+        ChunkLanes(chunk, [](typename B::Block b) { return B::Equal(b, kBracket); }) >> 1 |
+        ChunkMask{work[r + kChunkSize] == kBracket} << (kChunkSize - 1);
+    const ChunkMask candidates =
+        ChunkLanes(chunk, [](typename B::Block b) { return B::Equal(b, kEsc); }) |
+        (ChunkLanes(chunk, [](typename B::Block b) { return B::Equal(b, kCaret); }) & bracketNext);
     // Bit i set: byte i is read in kanji mode. An escape sequence switches
     // the mode from its first byte on; its own bytes are never collected.
     ChunkMask kanji = mode == Mode::Kanji ? ~ChunkMask{0} : 0;
@@ -112,7 +121,8 @@ inline std::size_t SevenBitChunks(const std::uint8_t* work, std::size_t r, std::
     std::size_t next = r + kChunkSize;
     // No escape sequence holds an ESC or "^" past its first byte, so every
     // candidate is examined, in text order, and none lies inside another's
-    // sequence. One that begins none is an ordinary byte.
+    // sequence. One that begins none is an ordinary byte, as is every "^"
+    // left out above.
     for (ChunkMask m = candidates; m != 0; m &= m - 1) {
       const std::size_t at = static_cast<std::size_t>(std::countr_zero(m));
       const std::size_t length = TakeEscape(work + r + at, mode);
@@ -216,17 +226,6 @@ inline JisBlock ConvertCharacters(__m128i leads, __m128i trails) {
   return {_mm_add_epi8(_mm_add_epi8(leads, leads), rowAddend), _mm_add_epi8(trails, Bytes(0x21))};
 }
 
-// Each bit of a mask of eight pairs doubled: the mask of their sixteen bytes.
-constexpr std::array<std::uint16_t, 256> kBothBytes = [] {
-  std::array<std::uint16_t, 256> table{};
-  for (unsigned pairs = 0; pairs < 256; ++pairs) {
-    for (unsigned place = 0; place < 8; ++place) {
-      if (pairs >> place & 1) table[pairs] |= static_cast<std::uint16_t>(3u << (2 * place));
-    }
-  }
-  return table;
-}();
-
 // The pairs of the block at work[r]: their JIS codes in its lanes, the lead
 // bytes that begin a pair whose trail byte follows at once (`taken`), the
 // first lead byte whose trail byte does not (`split`, 0 if none), and
@@ -299,10 +298,8 @@ inline std::size_t CollectPairs(const std::uint8_t* work, std::size_t r, std::si
   std::size_t w = written;
   const auto take = [&](const BlockPairs& pairs) {
     const JisBlock& codes = pairs.codes;
-    w += B::StoreKept(jis + w, _mm_unpacklo_epi8(codes.rows, codes.cells),
-                      kBothBytes[pairs.taken & 0xFF]);
-    w += B::StoreKept(jis + w, _mm_unpackhi_epi8(codes.rows, codes.cells),
-                      kBothBytes[pairs.taken >> 8]);
+    w += B::StorePairs(jis + w, _mm_unpacklo_epi8(codes.rows, codes.cells), pairs.taken);
+    w += B::StorePairs(jis + w, _mm_unpackhi_epi8(codes.rows, codes.cells), pairs.taken >> 8);
   };
   r = TakePairBlocks<B>(work, r, end, take);
   written = w;

@@ -50,12 +50,15 @@ KOTONAMI_TARGET_REGION("ssse3,popcnt")
 KOTONAMI_END_TARGET_REGION
 
 // The AVX2 kernel is the SSSE3 kernel whose pair conversion takes 32-byte
-// vectors: the other loops gained nothing from the wider instructions.
-// The repair's UTF-8 check and searches of clean text take 32-byte vectors
-// too.
+// vectors, and whose Shift_JIS pair loops and loops that only test bytes take
+// 32-byte blocks. The repair's UTF-8 check and searches of clean text take
+// 32-byte vectors too.
 KOTONAMI_TARGET_REGION("avx2,ssse3,popcnt")
 #define KOTONAMI_KERNEL avx2
+#include "kernels/JisRunBlocks.h"
 #include "kernels/PairBlocks.h"
+#include "kernels/TextBlocks.h"
+#include "kernels/WidePairBlocks.h"
 #include "kernels/Utf8Check.h"
 #include "kernels/CleanTextScans.h"
 #undef KOTONAMI_KERNEL
@@ -115,13 +118,13 @@ constexpr Kernel kSsse3 = {.name = "ssse3",
                            .findMisreadMark = ssse3::FindMarkByVectors<Vectors128>};
 constexpr Kernel kAvx2 = {.name = "avx2",
                           .runsHere = HasAvx2,
-                          .findPrefixOrNul = ssse3::FindPrefixOrNul<Ssse3>,
+                          .findPrefixOrNul = avx2::FindPrefixOrNul<Avx2>,
                           .findDamageSign = avx2::FindDamageSignByVectors<Vectors256>,
-                          .hasKanjiEscape = ssse3::HasKanjiEscape<Ssse3>,
+                          .hasKanjiEscape = avx2::HasKanjiEscape<Avx2>,
                           .halfWidthRun = ssse3::HalfWidthRun<Ssse3>,
-                          .pairsRun = ssse3::CollectPairs<Ssse3>,
-                          .pairVotesRun = ssse3::CountPairVotes<Ssse3>,
-                          .voteBlocks = ssse3::VoteBlocks<Ssse3>,
+                          .pairsRun = avx2::CollectWidePairs,
+                          .pairVotesRun = avx2::CountWidePairVotes,
+                          .voteBlocks = avx2::VoteBlocks<Avx2>,
                           .convertPairVectors = avx2::ConvertPairsByVectors<32>,
                           .validUtf8 = avx2::ValidUtf8ByLookup<Utf8Avx2>,
                           .findMisreadMark = avx2::FindMarkByVectors<Vectors256>};

@@ -101,10 +101,14 @@ inline std::size_t VoteBlocks(const std::uint8_t* jis, std::size_t from, std::si
                               long& vote) {
   const long sign = (from & 1) ? 1 : -1;
   std::size_t k = from;
-  for (; k + kBlockSize <= to; k += kBlockSize) {
+  for (; k + B::kBytes <= to; k += B::kBytes) {
     const typename B::Block block = B::Load(jis + k);
     const Mask rows = B::Equal(block, kHiraganaRow) | B::Equal(block, kKatakanaRow);
-    vote += sign * (kVoteOfEightBytes[rows & 0xFF] + kVoteOfEightBytes[rows >> 8]);
+    int blockVote = 0;
+    for (std::size_t eight = 0; eight < B::kBytes; eight += 8) {
+      blockVote += kVoteOfEightBytes[(rows >> eight) & 0xFF];
+    }
+    vote += sign * blockVote;
   }
   return k;
 }

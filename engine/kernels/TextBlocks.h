@@ -21,7 +21,7 @@ namespace kotonami::kernels::KOTONAMI_KERNEL {
 template <typename B>
 inline std::size_t FindPrefixOrNul(const std::uint8_t* bytes, std::size_t at, std::size_t size) {
   // Byte i of the second load follows byte i of the first.
-  for (; at + kBlockSize + 1 <= size; at += kBlockSize) {
+  for (; at + B::kBytes + 1 <= size; at += B::kBytes) {
     FetchAhead(bytes + at);
     const typename B::Block block = B::Load(bytes + at);
     const typename B::Block next = B::Load(bytes + at + 1);
@@ -60,11 +60,22 @@ inline bool HasKanjiEscape(const std::uint8_t* work, std::size_t end) {
     const JisEscape* escape = MatchEscape(work, at, end);
     return escape != nullptr && escape->mode == Mode::Kanji;
   };
+  // A kanji sequence is ESC or "^[" followed by the kanji set byte: only an
+  // ESC before that byte, or a "^" before "[" and that byte, is matched.
+  // "^" is a common cell byte of JIS text, and ESC a byte of random text:
+  // matching each of them cost this pass most of its time. Byte i of `second`
+  // and `third` follows byte i of the block by one and two.
+  constexpr std::uint8_t kSet = kEscapeShape.kanjiSet;
   std::size_t r = 0;
-  for (; r + kBlockSize <= end; r += kBlockSize) {
+  for (; r + B::kBytes + 2 <= end; r += B::kBytes) {
     FetchAhead(work + r);
     const typename B::Block block = B::Load(work + r);
-    for (Mask m = B::Equal(block, kEsc) | B::Equal(block, kCaret); m; m &= m - 1) {
+    const typename B::Block second = B::Load(work + r + 1);
+    const typename B::Block third = B::Load(work + r + 2);
+    const Mask escSet = B::Equal(block, kEsc) & B::Equal(second, kSet);
+    const Mask caretSet =
+        B::Equal(block, kCaret) & B::Equal(second, kBracket) & B::Equal(third, kSet);
+    for (Mask m = escSet | caretSet; m; m &= m - 1) {
       if (kanjiAt(r + FirstByte(m))) return true;
     }
   }

@@ -120,6 +120,94 @@ TEST(Blocks, StoreKeptKeepsTheMarkedBytesInOrder) {
 #endif
 }
 
+// StorePairs: the 16-bit lanes marked, in order, twice as many bytes as
+// lanes, and nothing written past the sixteen bytes it may use. Every mask
+// of eight lanes.
+template <typename Impl>
+void ExpectStoresMarkedPairs() {
+  const std::vector<Bytes> samples = SampleBlocks();
+  for (unsigned pairs = 0; pairs < 256; ++pairs) {
+    for (std::size_t n = 0; n < 40; ++n) {
+      const Bytes& bytes = samples[(pairs * 40 + n) % samples.size()];
+      std::vector<std::uint8_t> want;
+      for (std::size_t lane = 0; lane < kBlockSize / 2; ++lane) {
+        if (pairs >> lane & 1) want.insert(want.end(), {bytes[2 * lane], bytes[2 * lane + 1]});
+      }
+      std::array<std::uint8_t, kBlockSize + 4> out;
+      out.fill(0xCC);
+      // Bits above the eight lanes are not the block's.
+      ASSERT_EQ(Impl::StorePairs(out.data(), Impl::Load(bytes.data()), pairs | 0x5A00),
+                want.size())
+          << pairs;
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << pairs;
+      for (std::size_t i = kBlockSize; i < out.size(); ++i) ASSERT_EQ(out[i], 0xCC) << pairs;
+    }
+  }
+}
+
+#if defined(__SSE2__)
+TEST(Blocks, StorePairsKeepsTheMarkedLanesInOrder) {
+  ExpectStoresMarkedPairs<Sse2>();
+  if (Named("ssse3")->runsHere()) {
+    ExpectStoresMarkedPairs<Ssse3>();
+  } else {
+    GTEST_LOG_(INFO) << "no SSSE3 here: the pair shuffle is not checked";
+  }
+}
+
+// The masks of the 32-byte blocks of AVX2, worked out inside the AVX2
+// region: a 32-byte vector crosses no call between AVX and other code.
+struct WideMasks {
+  Mask equal[6], below[5], high, katakana, wrapped;
+};
+static constexpr std::uint8_t kEqualBytes[] = {0x00, 0x1B, 0x24, 0x25, 0x5E, 0xFF};
+static constexpr std::uint8_t kBelowLimits[] = {1, 0x20, 0x21, 0x7F, 0x80};
+
+KOTONAMI_TARGET_REGION("avx2,ssse3,popcnt")
+WideMasks Avx2Masks(const std::uint8_t* bytes) {
+  const Avx2::Block block = Avx2::Load(bytes);
+  WideMasks masks{};
+  for (std::size_t i = 0; i < std::size(kEqualBytes); ++i) {
+    masks.equal[i] = Avx2::Equal(block, kEqualBytes[i]);
+  }
+  for (std::size_t i = 0; i < std::size(kBelowLimits); ++i) {
+    masks.below[i] = Avx2::Below(block, kBelowLimits[i]);
+  }
+  masks.high = Avx2::High(block);
+  masks.katakana = Avx2::InRange(block, 0xA0, 0x40);
+  masks.wrapped = Avx2::InRange(block, 0xF0, 0x20);  // a range that wraps past 0xFF
+  return masks;
+}
+KOTONAMI_END_TARGET_REGION
+
+// Two sample blocks side by side: each test's mask is the two plain masks
+// joined.
+TEST(Blocks, Avx2AgreesWithPlainLoop) {
+  if (!Named("avx2")->runsHere()) GTEST_SKIP() << "no AVX2 here";
+  const std::vector<Bytes> samples = SampleBlocks();
+  for (std::size_t n = 0; n + 1 < samples.size(); ++n) {
+    std::array<std::uint8_t, 2 * kBlockSize> wide;
+    std::copy(samples[n].begin(), samples[n].end(), wide.begin());
+    std::copy(samples[n + 1].begin(), samples[n + 1].end(), wide.begin() + kBlockSize);
+    const auto joined = [&](auto test) {
+      return Plain(samples[n], test) | Plain(samples[n + 1], test) << kBlockSize;
+    };
+    const WideMasks masks = Avx2Masks(wide.data());
+    for (std::size_t i = 0; i < std::size(kEqualBytes); ++i) {
+      const std::uint8_t byte = kEqualBytes[i];
+      ASSERT_EQ(masks.equal[i], joined([&](std::uint8_t b) { return b == byte; })) << int(byte);
+    }
+    for (std::size_t i = 0; i < std::size(kBelowLimits); ++i) {
+      const std::uint8_t limit = kBelowLimits[i];
+      ASSERT_EQ(masks.below[i], joined([&](std::uint8_t b) { return b < limit; })) << int(limit);
+    }
+    ASSERT_EQ(masks.high, joined([](std::uint8_t b) { return b >= 0x80; }));
+    ASSERT_EQ(masks.katakana, joined([](std::uint8_t b) { return b >= 0xA0 && b <= 0xDF; }));
+    ASSERT_EQ(masks.wrapped, joined([](std::uint8_t b) { return b >= 0xF0 || b < 0x10; }));
+  }
+}
+#endif
+
 TEST(Blocks, FirstByteIsTheLowestSetBit) {
   EXPECT_EQ(FirstByte(0x0001), 0u);
   EXPECT_EQ(FirstByte(0x8000), 15u);

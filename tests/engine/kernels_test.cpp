@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <span>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -226,6 +227,80 @@ TEST(Kernels, ValidUtf8AgreesOnEveryShortSequence) {
       }
     }
   }
+}
+
+// Texts of `bytes`, mostly letters, so that blocks without any of them come
+// too: every kernel's loop is read from every start of each.
+template <typename Check>
+void ForRandomTexts(std::span<const std::uint8_t> bytes, std::size_t longest, Check check) {
+  std::mt19937 random(20261218);
+  for (int n = 0; n < 3000; ++n) {
+    std::vector<std::uint8_t> text(random() % longest);
+    for (auto& byte : text) byte = random() % 4 ? 'a' : bytes[random() % bytes.size()];
+    for (const Kernel* kernel : Available()) {
+      SCOPED_TRACE(std::string(kernel->name) + " text " + std::to_string(n));
+      check(*kernel, text);
+    }
+  }
+}
+
+// The first scan: the first NUL or "=?" from `at` on, or before it where its
+// blocks end (a block and the byte after it must lie in the text), blocks of
+// up to 32 bytes.
+TEST(Kernels, FindPrefixOrNulStopsWhereAPlainLoopDoes) {
+  static constexpr std::uint8_t kBytes[] = {'=', '?', 0x00, '>', 0x1B, 0xBD, 0x3F};
+  ForRandomTexts(kBytes, 100, [](const Kernel& kernel, const std::vector<std::uint8_t>& text) {
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      std::size_t want = from;
+      while (want < text.size() && text[want] != 0 &&
+             !(text[want] == '=' && want + 1 < text.size() && text[want + 1] == '?')) {
+        ++want;
+      }
+      const std::size_t got = kernel.findPrefixOrNul(text.data(), from, text.size());
+      ASSERT_LE(got, want) << "from " << from;
+      ASSERT_GE(got, from);
+      if (got < want) {
+        EXPECT_GE(got + 2 * kBlockSize + 1, text.size()) << "stopped early at " << got;
+      }
+    }
+  });
+}
+
+// Whether a kanji escape sequence (ESC "$B", ESC "$J", "^[$B", "^[$J") stands
+// anywhere in the text: the bytes of every sequence and their near misses,
+// each cut at every place by the text's end.
+TEST(Kernels, HasKanjiEscapeAgreesWithAPlainLoop) {
+  static constexpr std::uint8_t kBytes[] = {0x1B, '^', '[', '$', 'B', 'J', '(', '@', 0x00, 0xA4};
+  ForRandomTexts(kBytes, 90, [](const Kernel& kernel, const std::vector<std::uint8_t>& text) {
+    for (std::size_t end = 0; end <= text.size(); ++end) {
+      bool want = false;
+      for (std::size_t at = 0; at < end && !want; ++at) {
+        const JisEscape* escape = MatchEscape(text.data(), at, end);
+        want = escape != nullptr && escape->mode == Mode::Kanji;
+      }
+      ASSERT_EQ(kernel.hasKanjiEscape(text.data(), end), want) << "end " << end;
+    }
+  });
+}
+
+// The votes of the run's blocks: +1 for each "$" or "%" at an odd position,
+// -1 at an even one, over [from, where the blocks end).
+TEST(Kernels, VoteBlocksCountAsAPlainLoop) {
+  static constexpr std::uint8_t kBytes[] = {'$', '%', '#', '&', 0xA4, 0xA5};
+  ForRandomTexts(kBytes, 100, [](const Kernel& kernel, const std::vector<std::uint8_t>& run) {
+    for (std::size_t from = 0; from <= run.size(); ++from) {
+      long vote = 0;
+      const std::size_t end = kernel.voteBlocks(run.data(), from, run.size(), vote);
+      ASSERT_GE(end, from);
+      ASSERT_LE(end, run.size());
+      EXPECT_GT(end + 2 * kBlockSize, run.size()) << "blocks ended early at " << end;
+      long want = 0;
+      for (std::size_t k = from; k < end; ++k) {
+        if (IsKanaRow(run[k])) want += (k % 2 == 1) ? 1 : -1;
+      }
+      ASSERT_EQ(vote, want) << "from " << from;
+    }
+  });
 }
 
 }  // namespace
