@@ -317,42 +317,48 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) {
   // fault, scores all its bytes, unless most of them are valid UTF-8 (UTF-8
   // text with a few stray bytes, which Shift_JIS would often read too).
   long best = static_cast<long>(utf8.valid);
-  // A text of one paragraph was read so already, as a whole.
+  // A text of one paragraph was read so already, as a whole, as far as its
+  // first error; a paragraph is read here, EUC-JP as far as its first error
+  // too until all of it is needed.
   const bool wholeText = start == 0 && stretch.end == text_.size();
-  if (wholeText && own_ == Charset::Cp932 && whole_[0].reading.errors > 0) {
-    // A CP932 text whose EUC-JP reading has an error: EUC-JP's characters
-    // and errors are all bytes of 0x80 and above, so its score stays below
-    // utf8.high, which CP932's reaches, and CP932 wins without EUC-JP read.
-    const JapaneseReading& cp932 = whole_[1].reading;  // read whole, without an error
-    const bool own = cp932.errors == 0 && cp932.against == 0 && 2 * utf8.valid < utf8.high;
-    const long score = static_cast<long>(cp932.evidence) - static_cast<long>(cp932.errors) -
-                       2 * static_cast<long>(cp932.against);
-    if (own || score >= static_cast<long>(utf8.high)) {
-      stretch.reading = StretchReading::Cp932;
-      stretch.own = uniform_;
-      return stretch;
-    }
-  }
-  for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
-    JapaneseReading japanese;
-    if (wholeText) {
-      PartialReading& partial = whole_[charset == Charset::Cp932];
-      read += ReadOn(bytes, charset, false, partial);
-      japanese = partial.reading;
-    } else {
-      japanese = ReadJapanese(bytes, charset);
-      read += bytes.size();
-    }
+  PartialReading paragraph[2];
+  PartialReading* partial = wholeText ? whole_ : paragraph;
+  const auto readAll = [&](Charset charset) -> const JapaneseReading& {
+    PartialReading& state = partial[charset == Charset::Cp932];
+    read += ReadOn(bytes, charset, false, state);
+    return state.reading;
+  };
+  const auto scoreOf = [&](Charset charset, const JapaneseReading& japanese) {
     long score = static_cast<long>(japanese.evidence) - static_cast<long>(japanese.errors) -
                  2 * static_cast<long>(japanese.against);
     const bool own = own_ == charset && japanese.errors == 0 && japanese.against == 0 &&
                      2 * utf8.valid < utf8.high;
     if (own && score < static_cast<long>(utf8.high)) score = static_cast<long>(utf8.high);
-    if (score > best) {
-      best = score;
-      stretch.reading = charset == Charset::Cp932 ? StretchReading::Cp932 : StretchReading::EucJp;
-      stretch.own = own_ == charset && uniform_;
+    return score;
+  };
+  const long cp932 = scoreOf(Charset::Cp932, readAll(Charset::Cp932));
+  if (cp932 >= static_cast<long>(utf8.high)) {
+    // EUC-JP's characters and errors are all bytes of 0x80 and above, so
+    // with an error its score stays below utf8.high, which CP932's reaches:
+    // CP932 wins without EUC-JP read to the end.
+    PartialReading& euc = partial[0];
+    if (!euc.started) read += ReadOn(bytes, Charset::EucJp, true, euc);
+    if (euc.reading.errors > 0) {
+      stretch.reading = StretchReading::Cp932;
+      stretch.own = own_ == Charset::Cp932 && uniform_;
+      return stretch;
     }
+  }
+  const long eucJp = scoreOf(Charset::EucJp, readAll(Charset::EucJp));
+  // EUC-JP first: CP932 wins only with more.
+  if (eucJp > best) {
+    best = eucJp;
+    stretch.reading = StretchReading::EucJp;
+    stretch.own = own_ == Charset::EucJp && uniform_;
+  }
+  if (cp932 > best) {
+    stretch.reading = StretchReading::Cp932;
+    stretch.own = own_ == Charset::Cp932 && uniform_;
   }
   return stretch;
 }
