@@ -103,7 +103,8 @@ const PairKinds& PairKindsTable() {
   const std::uint8_t lead = at[0];
   if (InRange(lead, 0xA1, 0xDF)) return {1, Kind::HalfKana, lead};
   if (!IsSjisLead(lead)) return {};
-  const std::size_t gap = LineBreakLength(at + 1, left - 1);
+  // A trail byte (0x40 and above) is no line break: the common case, one compare.
+  const std::size_t gap = left >= 2 && at[1] >= 0x40 ? 0 : LineBreakLength(at + 1, left - 1);
   if (1 + gap >= left) return {};
   const std::uint8_t trail = at[1 + gap];
   const std::uint8_t kind = kinds.cp932[lead << 8 | trail];
@@ -128,6 +129,7 @@ const PairKinds& PairKindsTable() {
 // Whether the `length` bytes at `a` and at `b` are the same (a character's
 // few bytes: no call of memcmp).
 bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) {
+  if (length == 2) return a[0] == b[0] && a[1] == b[1];  // most characters: no loop
   for (std::size_t i = 0; i < length; ++i) {
     if (a[i] != b[i]) return false;
   }
@@ -173,36 +175,41 @@ void ReadJapaneseIn(std::string_view text, bool firstError, PartialReading& stat
     }
     const std::size_t end = at + c.length;
     const bool before = lastEnd == at && at > 0;
-    const bool after = end < size && bytes[end] >= 0x80;
-    const bool alone = !before && !after;
+    // What follows, asked only by the kinds that need it (not kana, the
+    // most of Japanese text).
+    const auto after = [&] { return end < size && bytes[end] >= 0x80; };
+    const auto alone = [&] { return !before && !after(); };
     // A kanji twice over is no Japanese word, while a row of one CP1252
     // dash or quote (97 97 97...) reads as one.
-    const bool repeated = before && end - at == at - lastStart && SameBytes(bytes + at, bytes + lastStart, end - at);
-    const bool halfKanaAfter = after && (charset == Charset::Cp932 ? InRange(bytes[end], 0xA1, 0xDF)
-                                                                   : bytes[end] == 0x8E);
+    const auto repeated = [&] {
+      return before && end - at == at - lastStart && SameBytes(bytes + at, bytes + lastStart, end - at);
+    };
+    const auto halfKanaAfter = [&] {
+      return after() && (charset == Charset::Cp932 ? InRange(bytes[end], 0xA1, 0xDF) : bytes[end] == 0x8E);
+    };
     switch (c.kind) {
       case Kind::Strong: reading.evidence += c.length; break;
       case Kind::Kanji:
-        if (repeated) {
+        if (repeated()) {
           ++reading.against;
         } else if (IsAsciiLetter(c.trail)) {
-          reading.against += alone;
-        } else if (!alone) {
+          reading.against += alone();
+        } else if (!alone()) {
           reading.evidence += c.length;
         }
         break;
       case Kind::RareKanji:
-        if (IsAsciiLetter(c.trail) || repeated) {
+        if (IsAsciiLetter(c.trail) || repeated()) {
           ++reading.against;
-        } else if (!alone) {
+        } else if (!alone()) {
           reading.evidence += c.length;
         }
         break;
       case Kind::Symbol:
-        if (alone && IsAsciiLetter(c.trail)) ++reading.against;
+        if (alone() && IsAsciiLetter(c.trail)) ++reading.against;
         break;
       case Kind::HalfKana:
-        if ((before && lastHalfKana) || halfKanaAfter) {
+        if ((before && lastHalfKana) || halfKanaAfter()) {
           reading.evidence += c.length;
         } else {
           ++reading.against;
