@@ -220,7 +220,8 @@ void ReadJapaneseIn(std::string_view text, bool firstError, PartialReading& stat
     lastStart = at;
     lastEnd = end;
     lastHalfKana = c.kind == Kind::HalfKana;
-    at = SkipAscii(bytes, end, size);
+    // Characters mostly follow each other: a block is loaded only for ASCII.
+    at = end < size && bytes[end] >= 0x80 ? end : SkipAscii(bytes, end, size);
   }
   keep();
 }
@@ -259,7 +260,8 @@ Utf8Count CountUtf8(std::string_view text) {
     const std::size_t n = leads ? Utf8CharLength(bytes + at, text.size() - at) : 0;
     count.high += n == 0 ? 1 : n;
     count.valid += n;
-    at = SkipAscii(bytes, at + (n == 0 ? 1 : n), text.size());
+    const std::size_t next = at + (n == 0 ? 1 : n);
+    at = next < text.size() && bytes[next] >= 0x80 ? next : SkipAscii(bytes, next, text.size());
   }
   return count;
 }
