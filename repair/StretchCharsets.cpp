@@ -237,12 +237,6 @@ std::size_t ReadOn(std::string_view text, Charset charset, bool firstError, Part
   return state.at - from;
 }
 
-JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
-  PartialReading state;
-  ReadOn(text, charset, false, state);
-  return state.reading;
-}
-
 // How many bytes are 0x80 or above, and how many of those make valid UTF-8
 // characters.
 struct Utf8Count {
@@ -401,7 +395,10 @@ StrayCharset StrayCharsetOf(std::string_view run, std::uint8_t before, std::uint
   // Otherwise two characters at least: one alone is too little to tell.
   if (run.size() < 4) return StrayCharset::Cp1252;
   for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
-    const JapaneseReading japanese = ReadJapanese(run, charset);
+    // One error rules the charset out: the reading stops there.
+    PartialReading state;
+    ReadOn(run, charset, true, state);
+    const JapaneseReading& japanese = state.reading;
     if (japanese.errors == 0 && japanese.against == 0 && japanese.evidence == run.size()) {
       return charset == Charset::Cp932 ? StrayCharset::Cp932 : StrayCharset::EucJp;
     }
