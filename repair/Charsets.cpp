@@ -27,7 +27,6 @@ bool InRange(std::uint8_t byte, std::uint8_t low, std::uint8_t high) {
   return byte >= low && byte <= high;
 }
 
-bool IsContinuation(std::uint8_t byte) { return InRange(byte, 0x80, 0xBF); }
 
 // Shift_JIS lead bytes 0x81-0x9F, 0xE0-0xFC; trail bytes 0x40-0x7E, 0x80-0xFC.
 bool IsSjisLead(std::uint8_t byte) {
@@ -154,33 +153,6 @@ inline bool IsPlainThreeByteCharacter(const std::uint8_t* at) {
 
 const std::uint8_t* Bytes(std::string_view text) {
   return reinterpret_cast<const std::uint8_t*>(text.data());
-}
-
-std::size_t Utf8CharLength(const std::uint8_t* at, std::size_t left) {
-  const std::uint8_t lead = at[0];
-  if (lead < 0x80) return 1;
-  // The second byte's range depends on the lead: E0 A0-BF, ED 80-9F (no
-  // surrogates), F0 90-BF, F4 80-8F (nothing past U+10FFFF).
-  std::size_t length;
-  std::uint8_t low = 0x80, high = 0xBF;
-  if (InRange(lead, 0xC2, 0xDF)) {
-    length = 2;
-  } else if (InRange(lead, 0xE0, 0xEF)) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (InRange(lead, 0xF0, 0xF4)) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (left < length || !InRange(at[1], low, high)) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!IsContinuation(at[i])) return 0;
-  }
-  return length;
 }
 
 bool IsValidUtf8(std::string_view text) {

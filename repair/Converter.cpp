@@ -119,6 +119,35 @@ class Gathered {
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
+  // Adds the characters from `at` on, bytes of 0x80 and above that `alone`
+  // or `pairs` read as characters, up to the first that is none; returns
+  // where it stopped. The buffer's use is kept in a local: a byte store may
+  // alias any member, which would be read again for each character.
+  std::size_t AddCharacters(const std::uint8_t* bytes, std::size_t at, std::size_t size, const Reading* alone,
+                            const Reading* pairs) {
+    char* buffer = buffer_.data();
+    std::size_t used = used_;
+    while (at < size && bytes[at] >= 0x80) {
+      Reading reading = alone[bytes[at]];
+      std::size_t length = 1;
+      if (!IsCharacter(reading)) {
+        if (at + 1 >= size) break;
+        reading = pairs[bytes[at] << 8 | bytes[at + 1]];
+        if (!IsCharacter(reading)) break;
+        length = 2;
+      }
+      if (used + 3 > kSize) {
+        used_ = used;
+        Flush();
+        used = 0;
+      }
+      std::memcpy(buffer + used, reading.utf8, 3);  // the tag says how many count
+      used += reading.tag;
+      at += length;
+    }
+    used_ = used;
+    return at;
+  }
   // Everything gathered goes out, before what is appended to `out` directly.
   TextOutput& Flush() {
     out_.Append(std::string_view(buffer_.data(), used_));
@@ -229,15 +258,26 @@ Converter::Taken Converter::ConvertByReadings(std::string_view text, bool more, 
   const ByteReadings& readings = *readings_;
   const std::uint8_t* bytes = Bytes(text);
   const std::size_t size = text.size();
+  const Reading* const alone = readings.AloneTable();
+  const Reading* const pairs = readings.PairTable();
+  const bool asciiSame = readings.asciiSame();
   Gathered gathered(out);
   std::size_t at = 0;
   while (at < size) {
     const std::uint8_t lead = bytes[at];
-    if (lead < 0x80 && readings.asciiSame()) {
+    if (lead < 0x80 && asciiSame) {
       const std::size_t end = SkipAscii(bytes, at, size);
       gathered.Add(text.substr(at, end - at));
       at = end;
       continue;
+    }
+    if (lead >= 0x80) {
+      // The common case, a run of characters the tables read: one loop.
+      const std::size_t end = gathered.AddCharacters(bytes, at, size, alone, pairs);
+      if (end != at) {
+        at = end;
+        continue;
+      }
     }
     Reading reading = readings.Alone(lead);
     std::size_t length = 1;

@@ -67,6 +67,9 @@ class ByteReadings {
   // `lead`, `trail`.
   Reading Alone(std::uint8_t lead) const { return alone_[lead]; }
   Reading Pair(std::uint8_t lead, std::uint8_t trail) const { return pairs_[lead << 8 | trail]; }
+  // The two tables themselves, for loops that keep them in registers.
+  const Reading* AloneTable() const { return alone_.get(); }
+  const Reading* PairTable() const { return pairs_.get(); }
   // Whether every ASCII byte reads as itself, so runs of them are copied.
   bool asciiSame() const { return asciiSame_; }
 

@@ -103,7 +103,8 @@ const PairKinds& PairKindsTable() {
   const std::uint8_t lead = at[0];
   if (InRange(lead, 0xA1, 0xDF)) return {1, Kind::HalfKana, lead};
   if (!IsSjisLead(lead)) return {};
-  const std::size_t gap = LineBreakLength(at + 1, left - 1);
+  // A trail byte (0x40 and above) is no line break: the common case, one compare.
+  const std::size_t gap = left >= 2 && at[1] >= 0x40 ? 0 : LineBreakLength(at + 1, left - 1);
   if (1 + gap >= left) return {};
   const std::uint8_t trail = at[1 + gap];
   const std::uint8_t kind = kinds.cp932[lead << 8 | trail];
@@ -128,6 +129,7 @@ const PairKinds& PairKindsTable() {
 // Whether the `length` bytes at `a` and at `b` are the same (a character's
 // few bytes: no call of memcmp).
 bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) {
+  if (length == 2) return a[0] == b[0] && a[1] == b[1];  // most characters: no loop
   for (std::size_t i = 0; i < length; ++i) {
     if (a[i] != b[i]) return false;
   }
@@ -173,36 +175,41 @@ void ReadJapaneseIn(std::string_view text, bool firstError, PartialReading& stat
     }
     const std::size_t end = at + c.length;
     const bool before = lastEnd == at && at > 0;
-    const bool after = end < size && bytes[end] >= 0x80;
-    const bool alone = !before && !after;
+    // What follows, asked only by the kinds that need it (not kana, the
+    // most of Japanese text).
+    const auto after = [&] { return end < size && bytes[end] >= 0x80; };
+    const auto alone = [&] { return !before && !after(); };
     // A kanji twice over is no Japanese word, while a row of one CP1252
     // dash or quote (97 97 97...) reads as one.
-    const bool repeated = before && end - at == at - lastStart && SameBytes(bytes + at, bytes + lastStart, end - at);
-    const bool halfKanaAfter = after && (charset == Charset::Cp932 ? InRange(bytes[end], 0xA1, 0xDF)
-                                                                   : bytes[end] == 0x8E);
+    const auto repeated = [&] {
+      return before && end - at == at - lastStart && SameBytes(bytes + at, bytes + lastStart, end - at);
+    };
+    const auto halfKanaAfter = [&] {
+      return after() && (charset == Charset::Cp932 ? InRange(bytes[end], 0xA1, 0xDF) : bytes[end] == 0x8E);
+    };
     switch (c.kind) {
       case Kind::Strong: reading.evidence += c.length; break;
       case Kind::Kanji:
-        if (repeated) {
+        if (repeated()) {
           ++reading.against;
         } else if (IsAsciiLetter(c.trail)) {
-          reading.against += alone;
-        } else if (!alone) {
+          reading.against += alone();
+        } else if (!alone()) {
           reading.evidence += c.length;
         }
         break;
       case Kind::RareKanji:
-        if (IsAsciiLetter(c.trail) || repeated) {
+        if (IsAsciiLetter(c.trail) || repeated()) {
           ++reading.against;
-        } else if (!alone) {
+        } else if (!alone()) {
           reading.evidence += c.length;
         }
         break;
       case Kind::Symbol:
-        if (alone && IsAsciiLetter(c.trail)) ++reading.against;
+        if (alone() && IsAsciiLetter(c.trail)) ++reading.against;
         break;
       case Kind::HalfKana:
-        if ((before && lastHalfKana) || halfKanaAfter) {
+        if ((before && lastHalfKana) || halfKanaAfter()) {
           reading.evidence += c.length;
         } else {
           ++reading.against;
@@ -213,7 +220,8 @@ void ReadJapaneseIn(std::string_view text, bool firstError, PartialReading& stat
     lastStart = at;
     lastEnd = end;
     lastHalfKana = c.kind == Kind::HalfKana;
-    at = SkipAscii(bytes, end, size);
+    // Characters mostly follow each other: a block is loaded only for ASCII.
+    at = end < size && bytes[end] >= 0x80 ? end : SkipAscii(bytes, end, size);
   }
   keep();
 }
@@ -227,12 +235,6 @@ std::size_t ReadOn(std::string_view text, Charset charset, bool firstError, Part
     ReadJapaneseIn<Charset::EucJp>(text, firstError, state);
   }
   return state.at - from;
-}
-
-JapaneseReading ReadJapanese(std::string_view text, Charset charset) {
-  PartialReading state;
-  ReadOn(text, charset, false, state);
-  return state.reading;
 }
 
 // How many bytes are 0x80 or above, and how many of those make valid UTF-8
@@ -252,7 +254,8 @@ Utf8Count CountUtf8(std::string_view text) {
     const std::size_t n = leads ? Utf8CharLength(bytes + at, text.size() - at) : 0;
     count.high += n == 0 ? 1 : n;
     count.valid += n;
-    at = SkipAscii(bytes, at + (n == 0 ? 1 : n), text.size());
+    const std::size_t next = at + (n == 0 ? 1 : n);
+    at = next < text.size() && bytes[next] >= 0x80 ? next : SkipAscii(bytes, next, text.size());
   }
   return count;
 }
@@ -317,42 +320,48 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) {
   // fault, scores all its bytes, unless most of them are valid UTF-8 (UTF-8
   // text with a few stray bytes, which Shift_JIS would often read too).
   long best = static_cast<long>(utf8.valid);
-  // A text of one paragraph was read so already, as a whole.
+  // A text of one paragraph was read so already, as a whole, as far as its
+  // first error; a paragraph is read here, EUC-JP as far as its first error
+  // too until all of it is needed.
   const bool wholeText = start == 0 && stretch.end == text_.size();
-  if (wholeText && own_ == Charset::Cp932 && whole_[0].reading.errors > 0) {
-    // A CP932 text whose EUC-JP reading has an error: EUC-JP's characters
-    // and errors are all bytes of 0x80 and above, so its score stays below
-    // utf8.high, which CP932's reaches, and CP932 wins without EUC-JP read.
-    const JapaneseReading& cp932 = whole_[1].reading;  // read whole, without an error
-    const bool own = cp932.errors == 0 && cp932.against == 0 && 2 * utf8.valid < utf8.high;
-    const long score = static_cast<long>(cp932.evidence) - static_cast<long>(cp932.errors) -
-                       2 * static_cast<long>(cp932.against);
-    if (own || score >= static_cast<long>(utf8.high)) {
-      stretch.reading = StretchReading::Cp932;
-      stretch.own = uniform_;
-      return stretch;
-    }
-  }
-  for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
-    JapaneseReading japanese;
-    if (wholeText) {
-      PartialReading& partial = whole_[charset == Charset::Cp932];
-      read += ReadOn(bytes, charset, false, partial);
-      japanese = partial.reading;
-    } else {
-      japanese = ReadJapanese(bytes, charset);
-      read += bytes.size();
-    }
+  PartialReading paragraph[2];
+  PartialReading* partial = wholeText ? whole_ : paragraph;
+  const auto readAll = [&](Charset charset) -> const JapaneseReading& {
+    PartialReading& state = partial[charset == Charset::Cp932];
+    read += ReadOn(bytes, charset, false, state);
+    return state.reading;
+  };
+  const auto scoreOf = [&](Charset charset, const JapaneseReading& japanese) {
     long score = static_cast<long>(japanese.evidence) - static_cast<long>(japanese.errors) -
                  2 * static_cast<long>(japanese.against);
     const bool own = own_ == charset && japanese.errors == 0 && japanese.against == 0 &&
                      2 * utf8.valid < utf8.high;
     if (own && score < static_cast<long>(utf8.high)) score = static_cast<long>(utf8.high);
-    if (score > best) {
-      best = score;
-      stretch.reading = charset == Charset::Cp932 ? StretchReading::Cp932 : StretchReading::EucJp;
-      stretch.own = own_ == charset && uniform_;
+    return score;
+  };
+  const long cp932 = scoreOf(Charset::Cp932, readAll(Charset::Cp932));
+  if (cp932 >= static_cast<long>(utf8.high)) {
+    // EUC-JP's characters and errors are all bytes of 0x80 and above, so
+    // with an error its score stays below utf8.high, which CP932's reaches:
+    // CP932 wins without EUC-JP read to the end.
+    PartialReading& euc = partial[0];
+    if (!euc.started) read += ReadOn(bytes, Charset::EucJp, true, euc);
+    if (euc.reading.errors > 0) {
+      stretch.reading = StretchReading::Cp932;
+      stretch.own = own_ == Charset::Cp932 && uniform_;
+      return stretch;
     }
+  }
+  const long eucJp = scoreOf(Charset::EucJp, readAll(Charset::EucJp));
+  // EUC-JP first: CP932 wins only with more.
+  if (eucJp > best) {
+    best = eucJp;
+    stretch.reading = StretchReading::EucJp;
+    stretch.own = own_ == Charset::EucJp && uniform_;
+  }
+  if (cp932 > best) {
+    stretch.reading = StretchReading::Cp932;
+    stretch.own = own_ == Charset::Cp932 && uniform_;
   }
   return stretch;
 }
@@ -386,7 +395,10 @@ StrayCharset StrayCharsetOf(std::string_view run, std::uint8_t before, std::uint
   // Otherwise two characters at least: one alone is too little to tell.
   if (run.size() < 4) return StrayCharset::Cp1252;
   for (const Charset charset : {Charset::EucJp, Charset::Cp932}) {
-    const JapaneseReading japanese = ReadJapanese(run, charset);
+    // One error rules the charset out: the reading stops there.
+    PartialReading state;
+    ReadOn(run, charset, true, state);
+    const JapaneseReading& japanese = state.reading;
     if (japanese.errors == 0 && japanese.against == 0 && japanese.evidence == run.size()) {
       return charset == Charset::Cp932 ? StrayCharset::Cp932 : StrayCharset::EucJp;
     }

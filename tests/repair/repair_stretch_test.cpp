@@ -96,6 +96,13 @@ TEST(RepairStretches, ParagraphsInDifferentCharsets) {
       {"EUC-JP alone", euc + "\n\nab\n\n" + euc, "日本語\n\nab\n\n日本語", {}},
       {"a Shift_JIS name alone in its paragraph", sjis + "\n\n\x8E\x52\x93\x63\n", "日本語のテキスト\n\n山田\n", {}},
       {"UTF-8 then Shift_JIS", "für\n\n" + sjis + "\n", "für\n\n日本語のテキスト\n", {kCp932}},
+      // Half-width katakana pairs are EUC-JP kanji: EUC-JP reads this
+      // paragraph without an error up to its kanji in CP932, and no further.
+      {"CP932 whose start reads in EUC-JP", "für\n\n\xB1\xB2\xB3\xB4" + sjis + "\n",
+       "für\n\nｱｲｳｴ日本語のテキスト\n", {kCp932}},
+      // Both read it whole and score alike: EUC-JP, whose codes CP932 would
+      // also read, comes first.
+      {"as much EUC-JP as CP932", "für\n\n\xB1\xB2\xB3\xB4\n", "für\n\n渦慨\n", {kEucJp}},
   };
   for (const Case& c : cases) Check(c);
 }
