@@ -1,5 +1,6 @@
 #include "Blocks.h"
 
+#include "Misreadings.h"
 #include "kernels/Kernels.h"
 
 namespace kotonami::repair {
@@ -25,6 +26,13 @@ bool IsDamageSign(const std::uint8_t* at, std::size_t left) {
 std::size_t FindDamageSign(const std::uint8_t* text, std::size_t from, std::size_t size) {
   for (std::size_t at = kernels::Active().findDamageSign(text, from, size); at < size; ++at) {
     if (IsDamageSign(text + at, size - at)) return at;
+  }
+  return size;
+}
+
+std::size_t FindDamageSignOrMark(const std::uint8_t* text, std::size_t from, std::size_t size) {
+  for (std::size_t at = kernels::Active().findSignOrMark(text, from, size); at < size; ++at) {
+    if (IsDamageSign(text + at, size - at) || IsMisreadMark(text, at, size)) return at;
   }
   return size;
 }

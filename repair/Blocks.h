@@ -35,4 +35,9 @@ std::size_t ValidUtf8Blocks(const std::uint8_t* text, std::size_t size);
 // "$@": where an encoded word or a JIS run may begin. `size` if none.
 std::size_t FindDamageSign(const std::uint8_t* text, std::size_t from, std::size_t size);
 
+// The first position from `from` on where a sign of damage (as
+// FindDamageSign) or a mark of a misreading (as FindMisreadMark, judged in
+// the whole text) starts, in one pass; `size` if neither.
+std::size_t FindDamageSignOrMark(const std::uint8_t* text, std::size_t from, std::size_t size);
+
 }  // namespace kotonami::repair

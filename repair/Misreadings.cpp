@@ -812,6 +812,15 @@ void Misreadings::Emit(std::string_view utf8, std::size_t offset, TextOutput& ou
   Process(utf8, out);
 }
 
+// Process on a piece with no mark: its search would have read every byte
+// and found none.
+void Misreadings::EmitClean(std::string_view utf8, std::size_t offset, TextOutput& out) {
+  direct_ = true;
+  source_ = offset + utf8.size();
+  work_ += utf8.size();
+  out.Append(utf8);
+}
+
 TextOutput& Misreadings::Begin(std::size_t offset, std::size_t end, Charset charset, TextOutput& out) {
   direct_ = false;
   charset_ = charset;

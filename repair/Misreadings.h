@@ -64,6 +64,9 @@ class Misreadings {
   // each misread stretch reversed.
   void Emit(std::string_view utf8, std::size_t offset, TextOutput& out);
 
+  // The same for `utf8` known to hold no mark: appended whole, unsearched.
+  void EmitClean(std::string_view utf8, std::size_t offset, TextOutput& out);
+
   // The same for text decoded from `charset`, input[offset, end): what is
   // appended to the output Begin returns passes the stage on its way to
   // `out`, a block at a time; End hands on the rest.

@@ -237,6 +237,7 @@ class Repairer {
 
  private:
   std::size_t EmitPlain(std::size_t from, std::size_t to);
+  void EmitClean(std::size_t from);
   void NoteStretch(const Stretch& stretch);
   void EmitMixed(std::size_t from, std::size_t to);
   void EmitStray(std::size_t from, std::size_t to);
@@ -309,8 +310,23 @@ class Repairer {
 
 void Repairer::Run() {
   const std::size_t size = text_.size();
+  // Valid UTF-8 is searched for signs and marks in one pass while no mark
+  // comes before a sign: most mail has neither, and is then copied whole.
+  // After a mark the stage searches its pieces itself.
+  bool joint = plainUtf8_;
   for (std::size_t pos = 0; pos < size;) {
-    std::size_t sign = FindDamageSign(bytes_, pos, size);
+    std::size_t sign;
+    if (joint) {
+      const std::size_t first = FindDamageSignOrMark(bytes_, pos, size);
+      if (first == size) {
+        EmitClean(pos);
+        break;
+      }
+      sign = FindDamageSign(bytes_, first, size);
+      joint = sign == first;
+    } else {
+      sign = FindDamageSign(bytes_, pos, size);
+    }
     work_ += sign - pos + 1;
     // "?$B": the ESC of a kanji run shown as "?".
     if (sign < size && sign > pos && bytes_[sign] == '$' && bytes_[sign - 1] == '?') --sign;
@@ -320,6 +336,14 @@ void Repairer::Run() {
     pos = repaired > 0 ? pos + repaired : EmitPlain(pos, pos + 1);
   }
   out_.Finish();
+}
+
+// EmitPlain of text_[from, end) when it holds no sign and no mark, with the
+// same count of bytes read: the sign search's, the copy's and the stage's.
+void Repairer::EmitClean(std::size_t from) {
+  const std::size_t size = text_.size();
+  work_ += 2 * (size - from) + 1;
+  misread_.EmitClean(text_.substr(from), from, out_);
 }
 
 // Reads text_[from, to) in the charset of each stretch it crosses; returns

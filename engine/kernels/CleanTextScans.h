@@ -74,6 +74,34 @@ inline Mask MarksOfVector(const std::uint8_t* p, bool before) {
          (V::MaskOf(latin) & nonAsciiBefore);
 }
 
+// The bytes of vector `v` that may start a mark, `next` the vector one byte
+// on. Kanji under 0xE7 and full-width forms under 0xEF are common, and so
+// are emoji under 0xF0: only those whose second byte a mark has count.
+template <typename V>
+inline typename V::V LeadsOfVector(typename V::V v, typename V::V next) {
+  return V::Or(V::Or(V::InRange(v, 0xC2, 2), V::InRange(v, 0xC5, 2)),
+               V::Or(V::Or(V::Is(v, 0xCB), V::And(V::Is(v, 0xF0), V::InRange(next, 0xA0, 0x10))),
+                     V::Or(V::And(V::Is(v, 0xE7), V::InRange(next, 0xB8, 2)),
+                           V::And(V::Is(v, 0xEF), V::InRange(next, 0xBD, 2)))));
+}
+
+// Whether vector `v` holds a byte that some mark starts with, by its first
+// byte alone (0xC2-0xCB, 0xE7, 0xEF, 0xF0): a cheaper test than
+// LeadsOfVector, which kana and most kanji (0xE3-0xE6, 0xE8, 0xE9) pass.
+template <typename V>
+inline bool MayLeadMark(typename V::V v) {
+  return V::MaskOf(V::Or(V::InRange(v, 0xC2, 10), V::Or(V::Is(v, 0xE7), V::InRange(v, 0xEF, 2)))) != 0;
+}
+
+// The signs of damage (ESC, SO, "=?", "^[", "$B", "$@") that start in
+// `first`; byte i of `second` follows byte i of `first`.
+template <typename V>
+inline typename V::V SignsOfVector(typename V::V first, typename V::V second) {
+  return V::Or(V::Or(V::Is(first, 0x1B), V::Is(first, 0x0E)),
+               V::Or(V::Or(V::And(V::Is(first, '='), V::Is(second, '?')), V::And(V::Is(first, '^'), V::Is(second, '['))),
+                     V::And(V::Is(first, '$'), V::Or(V::Is(second, 'B'), V::Is(second, '@')))));
+}
+
 // From `at` on, the first mark, as far as whole blocks and the three bytes
 // after them go; otherwise where the blocks end. A block with no byte that
 // may start a mark (ASCII, most kana and kanji) goes by with a test or two.
@@ -95,15 +123,7 @@ inline std::size_t FindMarkByVectors(const std::uint8_t* text, std::size_t at, s
     FetchAhead(text + at);
     const typename V::V v = V::Load(text + at);
     if (V::MaskOf(v) == 0) continue;
-    // Kanji under 0xE7 and full-width forms under 0xEF are common, and so
-    // are emoji under 0xF0: only those whose second byte a mark has stop here.
-    const typename V::V next = V::Load(text + at + 1);
-    const typename V::V leads =
-        V::Or(V::Or(V::InRange(v, 0xC2, 2), V::InRange(v, 0xC5, 2)),
-              V::Or(V::Or(V::Is(v, 0xCB), V::And(V::Is(v, 0xF0), V::InRange(next, 0xA0, 0x10))),
-                    V::Or(V::And(V::Is(v, 0xE7), V::InRange(next, 0xB8, 2)),
-                          V::And(V::Is(v, 0xEF), V::InRange(next, 0xBD, 2)))));
-    if (V::MaskOf(leads) == 0) continue;
+    if (!MayLeadMark<V>(v) || V::MaskOf(LeadsOfVector<V>(v, V::Load(text + at + 1))) == 0) continue;
     const bool before = at > 0 && text[at - 1] >= 0x80;
     if (const Mask marks = MarksOfVector<V>(text + at, before)) return at + FirstByte(marks);
   }
@@ -117,15 +137,42 @@ template <typename V>
 inline std::size_t FindDamageSignByVectors(const std::uint8_t* text, std::size_t at, std::size_t size) {
   for (; at + V::kWidth < size; at += V::kWidth) {
     FetchAhead(text + at);
-    // Byte i of `second` follows byte i of `first`: the second byte of each sign.
-    const typename V::V first = V::Load(text + at), second = V::Load(text + at + 1);
-    const typename V::V signs =
-        V::Or(V::Or(V::Is(first, 0x1B), V::Is(first, 0x0E)),
-              V::Or(V::Or(V::And(V::Is(first, '='), V::Is(second, '?')), V::And(V::Is(first, '^'), V::Is(second, '['))),
-                    V::And(V::Is(first, '$'), V::Or(V::Is(second, 'B'), V::Is(second, '@')))));
-    if (const Mask found = V::MaskOf(signs)) return at + FirstByte(found);
+    const Mask found = V::MaskOf(SignsOfVector<V>(V::Load(text + at), V::Load(text + at + 1)));
+    if (found != 0) return at + FirstByte(found);
   }
   return at;
+}
+
+// Clean UTF-8 in one pass: the first sign of damage or mark of a
+// misreading from `at` on, whichever comes first, as far as whole vectors
+// and the three bytes after them go; otherwise where the vectors end. The
+// repair reads most mail through this alone.
+template <typename V>
+inline std::size_t FindSignOrMarkByVectors(const std::uint8_t* text, std::size_t at, std::size_t size) {
+  for (; at + V::kWidth + 3 <= size; at += V::kWidth) {
+    FetchAhead(text + at);
+    const typename V::V v = V::Load(text + at), next = V::Load(text + at + 1);
+    // A sign's first byte is rare in any text: its second is looked at only then.
+    const typename V::V firsts =
+        V::Or(V::Or(V::Is(v, 0x1B), V::Is(v, 0x0E)), V::Or(V::Or(V::Is(v, '='), V::Is(v, '^')), V::Is(v, '$')));
+    Mask found = V::MaskOf(firsts) == 0 ? 0 : V::MaskOf(SignsOfVector<V>(v, next));
+    if (V::MaskOf(v) != 0 && MayLeadMark<V>(v) && V::MaskOf(LeadsOfVector<V>(v, next)) != 0) {
+      found |= MarksOfVector<V>(text + at, at > 0 && text[at - 1] >= 0x80);
+    }
+    if (found != 0) return at + FirstByte(found);
+  }
+  return at;
+}
+
+// The same on blocks: the sign search first, then the mark search no
+// further than a block past the sign it found, so that neither reads far
+// beyond the other.
+template <typename B>
+inline std::size_t FindSignOrMarkByBlocks(const std::uint8_t* text, std::size_t at, std::size_t size) {
+  const std::size_t sign = FindDamageSign<B>(text, at, size);
+  const std::size_t markLimit = sign + kBlockSize + 3 < size ? sign + kBlockSize + 3 : size;
+  const std::size_t mark = FindMarkByBlocks<B>(text, at, markLimit);
+  return mark < sign ? mark : sign;
 }
 
 }  // namespace kotonami::kernels::KOTONAMI_KERNEL

@@ -83,7 +83,8 @@ constexpr Kernel kPortable = {.name = "portable",
                               .voteBlocks = portable::VoteBlocks<Portable>,
                               .convertPairVectors = portable::ConvertPairsByVectors<16>,
                               .validUtf8 = portable::ValidUtf8ByCharacters<Portable>,
-                              .findMisreadMark = portable::FindMarkByBlocks<Portable>};
+                              .findMisreadMark = portable::FindMarkByBlocks<Portable>,
+                              .findSignOrMark = portable::FindSignOrMarkByBlocks<Portable>};
 
 #if defined(__SSE2__)
 // The newer kernels are looked up in the processor with the compiler's own
@@ -103,7 +104,8 @@ constexpr Kernel kSse2 = {.name = "sse2",
                           .voteBlocks = sse2::VoteBlocks<Sse2>,
                           .convertPairVectors = sse2::ConvertPairsByVectors<16>,
                           .validUtf8 = sse2::ValidUtf8ByCharacters<Sse2>,
-                          .findMisreadMark = sse2::FindMarkByVectors<Vectors128>};
+                          .findMisreadMark = sse2::FindMarkByVectors<Vectors128>,
+                          .findSignOrMark = sse2::FindSignOrMarkByVectors<Vectors128>};
 constexpr Kernel kSsse3 = {.name = "ssse3",
                            .runsHere = HasSsse3,
                            .findPrefixOrNul = ssse3::FindPrefixOrNul<Ssse3>,
@@ -115,7 +117,8 @@ constexpr Kernel kSsse3 = {.name = "ssse3",
                            .voteBlocks = ssse3::VoteBlocks<Ssse3>,
                            .convertPairVectors = ssse3::ConvertPairsByVectors<16>,
                            .validUtf8 = ssse3::ValidUtf8ByLookup<Utf8Ssse3>,
-                           .findMisreadMark = ssse3::FindMarkByVectors<Vectors128>};
+                           .findMisreadMark = ssse3::FindMarkByVectors<Vectors128>,
+                           .findSignOrMark = ssse3::FindSignOrMarkByVectors<Vectors128>};
 constexpr Kernel kAvx2 = {.name = "avx2",
                           .runsHere = HasAvx2,
                           .findPrefixOrNul = avx2::FindPrefixOrNul<Avx2>,
@@ -127,7 +130,8 @@ constexpr Kernel kAvx2 = {.name = "avx2",
                           .voteBlocks = avx2::VoteBlocks<Avx2>,
                           .convertPairVectors = avx2::ConvertPairsByVectors<32>,
                           .validUtf8 = avx2::ValidUtf8ByLookup<Utf8Avx2>,
-                          .findMisreadMark = avx2::FindMarkByVectors<Vectors256>};
+                          .findMisreadMark = avx2::FindMarkByVectors<Vectors256>,
+                          .findSignOrMark = avx2::FindSignOrMarkByVectors<Vectors256>};
 
 constexpr const Kernel* kAllKernels[] = {&kAvx2, &kSsse3, &kSse2, &kPortable};
 #else

@@ -79,6 +79,11 @@ struct Kernel {
   // as far as whole blocks and the three bytes after them go; or where its
   // blocks end, for a plain loop to go on.
   std::size_t (*findMisreadMark)(const std::uint8_t* text, std::size_t at, std::size_t size);
+
+  // Both searches above in one pass over clean text: the first position
+  // from `at` on where a sign of damage or a mark starts, or one before
+  // which there is neither (where its blocks end), for a plain loop to go on.
+  std::size_t (*findSignOrMark)(const std::uint8_t* text, std::size_t at, std::size_t size);
 };
 
 // Every kernel this build has, best first; "portable" is always last.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Blocks.h"
 #include "ForcedKernel.h"
 #include "Misreadings.h"
 #include "kernels/Kernels.h"
@@ -21,6 +22,21 @@ namespace {
 std::size_t PlainFirstMark(const std::vector<std::uint8_t>& text, std::size_t at) {
   for (; at < text.size(); ++at) {
     if (IsMisreadMark(text.data(), at, text.size())) return at;
+  }
+  return text.size();
+}
+
+// A sign of damage at `at`, by the bytes themselves: ESC, SO, or "=?", "^[",
+// "$B" or "$@" with both bytes in the text.
+bool PlainSign(const std::vector<std::uint8_t>& text, std::size_t at) {
+  const std::uint8_t next = at + 1 < text.size() ? text[at + 1] : 0;
+  return text[at] == 0x1B || text[at] == 0x0E || (text[at] == '=' && next == '?') ||
+         (text[at] == '^' && next == '[') || (text[at] == '$' && (next == 'B' || next == '@'));
+}
+
+std::size_t PlainFirstSignOrMark(const std::vector<std::uint8_t>& text, std::size_t at) {
+  for (; at < text.size(); ++at) {
+    if (PlainSign(text, at) || IsMisreadMark(text.data(), at, text.size())) return at;
   }
   return text.size();
 }
@@ -74,6 +90,40 @@ TEST(MarkSearch, FindsEachPairOfPiecesAtEveryPlace) {
             ASSERT_EQ(FindMisreadMark(bytes.data(), 0, bytes.size()), PlainFirstMark(bytes, 0))
                 << "at " << place << ": " << text;
           }
+        }
+      }
+    }
+  }
+}
+
+// Signs of damage, their halves, and the bytes they share with marks' company.
+constexpr std::string_view kSignPieces[] = {"\x1B", "\x0E", "=?", "^[", "$B", "$@", "=", "?", "^", "$", "B"};
+
+// The one-pass search finds the first of either, in every kernel, from every
+// start; its kernel never stops before it but where its blocks end (the
+// widest vector, 32 bytes, and the three bytes after it).
+TEST(MarkSearch, JointSearchFindsTheFirstSignOrMark) {
+  for (const kernels::Kernel* kernel : kernels::Available()) {
+    SCOPED_TRACE(std::string(kernel->name));
+    const testing::ForcedKernel use(*kernel);
+    std::mt19937 random(20261219);
+    for (int n = 0; n < 3000; ++n) {
+      std::string text;
+      const std::size_t length = random() % 120;
+      while (text.size() < length) {
+        const unsigned pick = random() % 8;
+        text += pick < 5 ? "e" : pick < 7 ? kPieces[random() % std::size(kPieces)]
+                                           : kSignPieces[random() % std::size(kSignPieces)];
+      }
+      const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+      for (std::size_t from = 0; from <= bytes.size(); ++from) {
+        const std::size_t want = PlainFirstSignOrMark(bytes, from);
+        ASSERT_EQ(FindDamageSignOrMark(bytes.data(), from, bytes.size()), want) << "from " << from << " in text " << n;
+        const std::size_t stop = kernel->findSignOrMark(bytes.data(), from, bytes.size());
+        ASSERT_GE(stop, from);
+        ASSERT_LE(stop, want) << "from " << from << " in text " << n;
+        if (stop < want) {
+          EXPECT_GE(stop + 35, bytes.size()) << "stopped early at " << stop << " in text " << n;
         }
       }
     }
