@@ -46,6 +46,7 @@ KOTONAMI_TARGET_REGION("ssse3,popcnt")
 #include "kernels/TextBlocks.h"
 #include "kernels/Utf8Check.h"
 #include "kernels/CleanTextScans.h"
+#include "kernels/Base64Blocks.h"
 #undef KOTONAMI_KERNEL
 KOTONAMI_END_TARGET_REGION
 
@@ -61,6 +62,7 @@ KOTONAMI_TARGET_REGION("avx2,ssse3,popcnt")
 #include "kernels/WidePairBlocks.h"
 #include "kernels/Utf8Check.h"
 #include "kernels/CleanTextScans.h"
+#include "kernels/Base64Blocks.h"
 #undef KOTONAMI_KERNEL
 KOTONAMI_END_TARGET_REGION
 #endif
@@ -72,6 +74,13 @@ namespace {
 // loop that converts Shift_JIS pairs by blocks; `ConvertPairVectors` takes
 // vectors of 16 or 32 bytes.
 bool Always() { return true; }
+
+// Where a kernel has no vector Base64 decoding (it needs a byte shuffle),
+// the plain group loop does it all.
+std::size_t NoDigitVectors(const std::uint8_t*, std::size_t r, std::size_t, std::uint8_t*,
+                           std::size_t&) {
+  return r;
+}
 constexpr Kernel kPortable = {.name = "portable",
                               .runsHere = Always,
                               .findPrefixOrNul = portable::FindPrefixOrNul<Portable>,
@@ -83,7 +92,8 @@ constexpr Kernel kPortable = {.name = "portable",
                               .voteBlocks = portable::VoteBlocks<Portable>,
                               .convertPairVectors = portable::ConvertPairsByVectors<16>,
                               .validUtf8 = portable::ValidUtf8ByCharacters<Portable>,
-                              .findMisreadMark = portable::FindMarkByBlocks<Portable>};
+                              .findMisreadMark = portable::FindMarkByBlocks<Portable>,
+                              .decodeDigitVectors = NoDigitVectors};
 
 #if defined(__SSE2__)
 // The newer kernels are looked up in the processor with the compiler's own
@@ -103,7 +113,8 @@ constexpr Kernel kSse2 = {.name = "sse2",
                           .voteBlocks = sse2::VoteBlocks<Sse2>,
                           .convertPairVectors = sse2::ConvertPairsByVectors<16>,
                           .validUtf8 = sse2::ValidUtf8ByCharacters<Sse2>,
-                          .findMisreadMark = sse2::FindMarkByVectors<Vectors128>};
+                          .findMisreadMark = sse2::FindMarkByVectors<Vectors128>,
+                          .decodeDigitVectors = NoDigitVectors};
 constexpr Kernel kSsse3 = {.name = "ssse3",
                            .runsHere = HasSsse3,
                            .findPrefixOrNul = ssse3::FindPrefixOrNul<Ssse3>,
@@ -115,7 +126,8 @@ constexpr Kernel kSsse3 = {.name = "ssse3",
                            .voteBlocks = ssse3::VoteBlocks<Ssse3>,
                            .convertPairVectors = ssse3::ConvertPairsByVectors<16>,
                            .validUtf8 = ssse3::ValidUtf8ByLookup<Utf8Ssse3>,
-                           .findMisreadMark = ssse3::FindMarkByVectors<Vectors128>};
+                           .findMisreadMark = ssse3::FindMarkByVectors<Vectors128>,
+                           .decodeDigitVectors = ssse3::DecodeDigitVectors};
 constexpr Kernel kAvx2 = {.name = "avx2",
                           .runsHere = HasAvx2,
                           .findPrefixOrNul = avx2::FindPrefixOrNul<Avx2>,
@@ -127,7 +139,8 @@ constexpr Kernel kAvx2 = {.name = "avx2",
                           .voteBlocks = avx2::VoteBlocks<Avx2>,
                           .convertPairVectors = avx2::ConvertPairsByVectors<32>,
                           .validUtf8 = avx2::ValidUtf8ByLookup<Utf8Avx2>,
-                          .findMisreadMark = avx2::FindMarkByVectors<Vectors256>};
+                          .findMisreadMark = avx2::FindMarkByVectors<Vectors256>,
+                          .decodeDigitVectors = avx2::DecodeDigitVectors};
 
 constexpr const Kernel* kAllKernels[] = {&kAvx2, &kSsse3, &kSse2, &kPortable};
 #else
