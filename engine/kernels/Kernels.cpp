@@ -53,7 +53,7 @@ KOTONAMI_END_TARGET_REGION
 // The AVX2 kernel is the SSSE3 kernel whose pair conversion takes 32-byte
 // vectors, and whose Shift_JIS pair loops and loops that only test bytes take
 // 32-byte blocks. The repair's UTF-8 check and searches of clean text take
-// 32-byte vectors too.
+// 32-byte vectors too, and so do encoded words' Base64 digits.
 KOTONAMI_TARGET_REGION("avx2,ssse3,popcnt")
 #define KOTONAMI_KERNEL avx2
 #include "kernels/JisRunBlocks.h"
@@ -63,6 +63,7 @@ KOTONAMI_TARGET_REGION("avx2,ssse3,popcnt")
 #include "kernels/Utf8Check.h"
 #include "kernels/CleanTextScans.h"
 #include "kernels/Base64Blocks.h"
+#include "kernels/WideBase64Blocks.h"
 #undef KOTONAMI_KERNEL
 KOTONAMI_END_TARGET_REGION
 #endif
@@ -140,7 +141,7 @@ constexpr Kernel kAvx2 = {.name = "avx2",
                           .convertPairVectors = avx2::ConvertPairsByVectors<32>,
                           .validUtf8 = avx2::ValidUtf8ByLookup<Utf8Avx2>,
                           .findMisreadMark = avx2::FindMarkByVectors<Vectors256>,
-                          .decodeDigitVectors = avx2::DecodeDigitVectors};
+                          .decodeDigitVectors = avx2::DecodeWideDigitVectors};
 
 constexpr const Kernel* kAllKernels[] = {&kAvx2, &kSsse3, &kSse2, &kPortable};
 #else
