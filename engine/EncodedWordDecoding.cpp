@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernels/Blocks.h"
+#include "kernels/Kernels.h"
 
 namespace kotonami {
 namespace {
@@ -58,11 +59,14 @@ struct Positions {
 // position is incomplete (or unwritten): whatever comes next overwrites it,
 // so the bits of an unfinished group are dropped.
 Positions DecodeWord(const std::uint8_t* source, std::size_t len, std::size_t until,
-                     Positions at, DecodingState& state, std::uint8_t* work) {
+                     Positions at, DecodingState& state, std::uint8_t* work,
+                     const kernels::Kernel& kernel) {
   std::size_t r = at.read;
   std::size_t o = at.write;
   unsigned group = state.group;  // digits of the current group of four seen so far
   while (r < until) {
+    // Whole vectors of digits first, where the kernel has them.
+    if (group == 0) r = kernel.decodeDigitVectors(source, r, until, work, o);
     // Whole groups of four digits, three bytes each. None of the four is
     // "?", so no terminator starts among them.
     while (group == 0 && r + 4 <= until) {
@@ -165,6 +169,7 @@ std::size_t DecodeEncodedWordsPart(const std::uint8_t* source, std::size_t len,
                                    std::size_t until, DecodingState& state, std::uint8_t* work,
                                    std::size_t write) {
   Positions at{state.read, write};
+  const kernels::Kernel& kernel = kernels::Active();
   while (at.read < until) {
     if (!state.inWord) {
       at = CopyToNextEquals(source, until, at, work);
@@ -178,7 +183,7 @@ std::size_t DecodeEncodedWordsPart(const std::uint8_t* source, std::size_t len,
       at.read += kPrefixLength;
     }
     // One place decodes words, a word a part began as much as a new one.
-    at = DecodeWord(source, len, until, at, state, work);
+    at = DecodeWord(source, len, until, at, state, work, kernel);
   }
   state.read = at.read;
   return at.write;

@@ -46,13 +46,14 @@ KOTONAMI_TARGET_REGION("ssse3,popcnt")
 #include "kernels/TextBlocks.h"
 #include "kernels/Utf8Check.h"
 #include "kernels/CleanTextScans.h"
+#include "kernels/Base64Blocks.h"
 #undef KOTONAMI_KERNEL
 KOTONAMI_END_TARGET_REGION
 
 // The AVX2 kernel is the SSSE3 kernel whose pair conversion takes 32-byte
 // vectors, and whose Shift_JIS pair loops and loops that only test bytes take
 // 32-byte blocks. The repair's UTF-8 check and searches of clean text take
-// 32-byte vectors too.
+// 32-byte vectors too, and so do encoded words' Base64 digits.
 KOTONAMI_TARGET_REGION("avx2,ssse3,popcnt")
 #define KOTONAMI_KERNEL avx2
 #include "kernels/JisRunBlocks.h"
@@ -61,6 +62,8 @@ KOTONAMI_TARGET_REGION("avx2,ssse3,popcnt")
 #include "kernels/WidePairBlocks.h"
 #include "kernels/Utf8Check.h"
 #include "kernels/CleanTextScans.h"
+#include "kernels/Base64Blocks.h"
+#include "kernels/WideBase64Blocks.h"
 #undef KOTONAMI_KERNEL
 KOTONAMI_END_TARGET_REGION
 #endif
@@ -72,6 +75,13 @@ namespace {
 // loop that converts Shift_JIS pairs by blocks; `ConvertPairVectors` takes
 // vectors of 16 or 32 bytes.
 bool Always() { return true; }
+
+// Where a kernel has no vector Base64 decoding (it needs a byte shuffle),
+// the plain group loop does it all.
+std::size_t NoDigitVectors(const std::uint8_t*, std::size_t r, std::size_t, std::uint8_t*,
+                           std::size_t&) {
+  return r;
+}
 constexpr Kernel kPortable = {.name = "portable",
                               .runsHere = Always,
                               .findPrefixOrNul = portable::FindPrefixOrNul<Portable>,
@@ -84,7 +94,8 @@ constexpr Kernel kPortable = {.name = "portable",
                               .convertPairVectors = portable::ConvertPairsByVectors<16>,
                               .validUtf8 = portable::ValidUtf8ByCharacters<Portable>,
                               .findMisreadMark = portable::FindMarkByBlocks<Portable>,
-                              .findSignOrMark = portable::FindSignOrMarkByBlocks<Portable>};
+                              .findSignOrMark = portable::FindSignOrMarkByBlocks<Portable>,
+                              .decodeDigitVectors = NoDigitVectors};
 
 #if defined(__SSE2__)
 // The newer kernels are looked up in the processor with the compiler's own
@@ -105,7 +116,8 @@ constexpr Kernel kSse2 = {.name = "sse2",
                           .convertPairVectors = sse2::ConvertPairsByVectors<16>,
                           .validUtf8 = sse2::ValidUtf8ByCharacters<Sse2>,
                           .findMisreadMark = sse2::FindMarkByVectors<Vectors128>,
-                          .findSignOrMark = sse2::FindSignOrMarkByVectors<Vectors128>};
+                          .findSignOrMark = sse2::FindSignOrMarkByVectors<Vectors128>,
+                          .decodeDigitVectors = NoDigitVectors};
 constexpr Kernel kSsse3 = {.name = "ssse3",
                            .runsHere = HasSsse3,
                            .findPrefixOrNul = ssse3::FindPrefixOrNul<Ssse3>,
@@ -118,7 +130,8 @@ constexpr Kernel kSsse3 = {.name = "ssse3",
                            .convertPairVectors = ssse3::ConvertPairsByVectors<16>,
                            .validUtf8 = ssse3::ValidUtf8ByLookup<Utf8Ssse3>,
                            .findMisreadMark = ssse3::FindMarkByVectors<Vectors128>,
-                           .findSignOrMark = ssse3::FindSignOrMarkByVectors<Vectors128>};
+                           .findSignOrMark = ssse3::FindSignOrMarkByVectors<Vectors128>,
+                           .decodeDigitVectors = ssse3::DecodeDigitVectors};
 constexpr Kernel kAvx2 = {.name = "avx2",
                           .runsHere = HasAvx2,
                           .findPrefixOrNul = avx2::FindPrefixOrNul<Avx2>,
@@ -131,7 +144,8 @@ constexpr Kernel kAvx2 = {.name = "avx2",
                           .convertPairVectors = avx2::ConvertPairsByVectors<32>,
                           .validUtf8 = avx2::ValidUtf8ByLookup<Utf8Avx2>,
                           .findMisreadMark = avx2::FindMarkByVectors<Vectors256>,
-                          .findSignOrMark = avx2::FindSignOrMarkByVectors<Vectors256>};
+                          .findSignOrMark = avx2::FindSignOrMarkByVectors<Vectors256>,
+                          .decodeDigitVectors = avx2::DecodeWideDigitVectors};
 
 constexpr const Kernel* kAllKernels[] = {&kAvx2, &kSsse3, &kSse2, &kPortable};
 #else

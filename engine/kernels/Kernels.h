@@ -84,6 +84,16 @@ struct Kernel {
   // from `at` on where a sign of damage or a mark starts, or one before
   // which there is neither (where its blocks end), for a plain loop to go on.
   std::size_t (*findSignOrMark)(const std::uint8_t* text, std::size_t at, std::size_t size);
+
+  // Encoded-word decoding, at the start of a group of four digits: decodes
+  // whole groups of digits (the pad "=" read as 0) from source[r] on, by
+  // vectors none of which reaches `until`, into work[o] on, three bytes for
+  // every four digits; returns the read position where the plain group loop
+  // goes on, with o moved on past what it wrote. It stops in the first
+  // vector holding any other byte, after that vector's whole groups. Bytes
+  // it stores past o are scratch, none at or past `until` (o <= r).
+  std::size_t (*decodeDigitVectors)(const std::uint8_t* source, std::size_t r, std::size_t until,
+                                    std::uint8_t* work, std::size_t& o);
 };
 
 // Every kernel this build has, best first; "portable" is always last.

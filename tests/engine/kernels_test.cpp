@@ -1,11 +1,12 @@
 // The one place that knows the processor kernels: what it lists, what it
 // chooses, and forcing a kernel; and the repair's scan for signs of damage
-// and its UTF-8 check, which no stage of the restore checks, in every kernel
-// against a plain loop.
+// and its UTF-8 check, which no stage of the restore checks, and the
+// decoding of Base64 digits by vectors, in every kernel against a plain loop.
 #include "kernels/Kernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ForcedKernel.h"
+#include "EncodedWordDecoding.h"
 #include "kernels/Blocks.h"
 
 namespace kotonami::kernels {
@@ -301,6 +303,101 @@ TEST(Kernels, VoteBlocksCountAsAPlainLoop) {
       ASSERT_EQ(vote, want) << "from " << from;
     }
   });
+}
+
+// Base64 digits as encoded-word decoding reads them: the digit's value, the
+// pad "=" as 0, -1 for any other byte.
+int DigitValue(std::uint8_t byte) {
+  for (int value = 0; value < 64; ++value) {
+    if (Base64Alphabet[value] == byte) return value;
+  }
+  return byte == '=' ? 0 : -1;
+}
+
+// The plain group loop: whole groups of four digits from r on, none past
+// `until`, three bytes each into `work`; returns where it stops.
+std::size_t PlainGroups(const std::uint8_t* source, std::size_t r, std::size_t until,
+                        std::vector<std::uint8_t>& work) {
+  for (; r + 4 <= until; r += 4) {
+    std::uint32_t bits = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const int value = DigitValue(source[r + k]);
+      if (value < 0) return r;
+      bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    }
+    work.push_back(static_cast<std::uint8_t>(bits >> 16));
+    work.push_back(static_cast<std::uint8_t>(bits >> 8));
+    work.push_back(static_cast<std::uint8_t>(bits));
+  }
+  return r;
+}
+
+// decodeDigitVectors against the plain group loop from `from` to `until`:
+// it stops at a group's start no later than the loop, writes the same
+// bytes, stores nothing at or past `until`, and where it has vectors at all
+// stops early only when the next vector would reach past `until`.
+void ExpectDigitVectorsAsPlain(const Kernel& kernel, const std::vector<std::uint8_t>& text,
+                               std::size_t from, std::size_t until) {
+  std::vector<std::uint8_t> want;
+  const std::size_t plainStop = PlainGroups(text.data(), from, until, want);
+  constexpr std::uint8_t kUntouched = 0xA5;
+  std::vector<std::uint8_t> work(until + 64, kUntouched);
+  std::size_t o = 0;
+  const std::size_t got = kernel.decodeDigitVectors(text.data(), from, until, work.data(), o);
+  ASSERT_GE(got, from);
+  ASSERT_LE(got, plainStop) << "from " << from << " until " << until;
+  ASSERT_EQ((got - from) % 4, 0u);
+  ASSERT_EQ(o, (got - from) / 4 * 3);
+  EXPECT_TRUE(std::equal(work.begin(), work.begin() + o, want.begin())) << "from " << from;
+  for (std::size_t k = until; k < work.size(); ++k) ASSERT_EQ(work[k], kUntouched) << k;
+  // A kernel with vectors decodes sixteen "A" digits; one without, none.
+  const std::vector<std::uint8_t> probe(16, 'A');
+  std::size_t probeWrite = 0;
+  std::vector<std::uint8_t> probeWork(16);
+  const bool vectors = kernel.decodeDigitVectors(probe.data(), 0, 16, probeWork.data(), probeWrite) != 0;
+  if (vectors && got != plainStop) {
+    EXPECT_GT(got + 16, until) << "stopped early at " << got << " from " << from;
+  }
+}
+
+// Three vectors of digits, the whole alphabet and "=" in turn, with every
+// byte value in turn at each position: the ranges' edges ("@" "[" "`" "{"
+// "*" "," "." ":" "<" ">"), high bytes, the "?" that ends a word.
+TEST(Kernels, DecodeDigitVectorsAgreesWithAPlainLoopOnEveryByteAtEveryLane) {
+  std::vector<std::uint8_t> digits(48);
+  for (std::size_t k = 0; k < digits.size(); ++k) digits[k] = Base64Alphabet[(k * 7) % 65];
+  for (const Kernel* kernel : Available()) {
+    SCOPED_TRACE(kernel->name);
+    ExpectDigitVectorsAsPlain(*kernel, digits, 0, digits.size());
+    for (std::size_t lane = 0; lane < digits.size(); ++lane) {
+      for (unsigned byte = 0; byte < 256; ++byte) {
+        std::vector<std::uint8_t> text = digits;
+        text[lane] = static_cast<std::uint8_t>(byte);
+        SCOPED_TRACE("byte " + std::to_string(byte) + " at " + std::to_string(lane));
+        ExpectDigitVectorsAsPlain(*kernel, text, 0, text.size());
+      }
+    }
+  }
+}
+
+// Words of digits and pads broken by other bytes now and then, from every
+// start and to every end of the text.
+TEST(Kernels, DecodeDigitVectorsAgreesWithAPlainLoopOnRandomTexts) {
+  std::mt19937 random(20261218);
+  for (int n = 0; n < 300; ++n) {
+    std::vector<std::uint8_t> text(random() % 80);
+    for (auto& byte : text) {
+      byte = random() % 40 ? Base64Alphabet[random() % 65] : static_cast<std::uint8_t>(random());
+    }
+    for (const Kernel* kernel : Available()) {
+      SCOPED_TRACE(std::string(kernel->name) + " text " + std::to_string(n));
+      for (std::size_t from = 0; from <= text.size(); ++from) {
+        for (std::size_t until = from; until <= text.size(); until += 1 + random() % 5) {
+          ExpectDigitVectorsAsPlain(*kernel, text, from, until);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
