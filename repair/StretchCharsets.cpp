@@ -274,6 +274,30 @@ std::size_t ParagraphEnd(std::string_view text, std::size_t start) {
   return text.size();
 }
 
+// Whether the valid UTF-8 characters of `text` say it is UTF-8 text: one of
+// them, at least, is a character text is written in: one of three bytes or
+// more (kana, kanji, punctuation among others), a Latin-1 or Latin
+// Extended-A letter or sign (U+00A0-U+017F), Greek or Cyrillic. The other
+// two-byte characters, C1 controls, IPA, modifier letters, combining marks
+// and the right-to-left scripts, are what a Japanese charset's trail byte and
+// the next lead byte make when read as UTF-8 ("文" in EUC-JP, CA B8, is
+// U+02B8); no Japanese text holds them.
+bool Utf8ReadsAsText(std::string_view text) {
+  const auto* bytes = Bytes(text);
+  for (std::size_t at = SkipAscii(bytes, 0, text.size()); at < text.size();) {
+    const std::uint8_t lead = bytes[at];
+    const std::size_t n = InRange(lead, 0xC2, 0xF4) ? Utf8CharLength(bytes + at, text.size() - at) : 0;
+    if (n > 2) return true;
+    // U+00A0-U+017F: C2 A0 to C5 BF; Greek and Cyrillic: CE 80 to D4 BF.
+    if (n == 2 && ((InRange(lead, 0xC3, 0xC5) || (lead == 0xC2 && bytes[at + 1] >= 0xA0)) ||
+                   InRange(lead, 0xCE, 0xD4))) {
+      return true;
+    }
+    at = SkipAscii(bytes, at + (n == 0 ? 1 : n), text.size());
+  }
+  return false;
+}
+
 }  // namespace
 
 StretchCharsets::StretchCharsets(std::string_view text) : text_(text) {
@@ -310,13 +334,34 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) {
   const Utf8Count utf8 = CountUtf8(bytes);
   read += 2 * bytes.size();
   stretch.foreign = utf8.high > 0;
-  if (utf8.valid == utf8.high) return stretch;  // ASCII or UTF-8
+  // Whether UTF-8 reads any of it as text; asked only where the text's own
+  // charset may take a stretch that is mostly valid UTF-8.
+  bool utf8AsText = true;
+  if (stretch.foreign && own_ && 2 * utf8.valid >= utf8.high) {
+    utf8AsText = Utf8ReadsAsText(bytes);
+    read += bytes.size();
+  }
+  if (utf8.valid == utf8.high) {  // ASCII or UTF-8
+    // Unless it is the text's own charset that reads it without a fault, and
+    // UTF-8 reads nothing of text: ".SH 文" of an EUC-JP manual page.
+    if (utf8AsText) return stretch;
+    const JapaneseReading japanese = ReadJapanese(bytes, *own_);  // own_ is set: see above
+    read += bytes.size();
+    if (japanese.errors == 0 && japanese.against == 0) {
+      stretch.reading = own_ == Charset::Cp932 ? StretchReading::Cp932 : StretchReading::EucJp;
+      stretch.own = uniform_;
+    }
+    return stretch;
+  }
   // Each reading scores the bytes it reads well: UTF-8 its valid characters,
   // a Japanese charset its characters of Japanese text, less what speaks
   // against it. A stretch of the text's own charset, read there without a
   // fault, scores all its bytes, unless most of them are valid UTF-8 (UTF-8
-  // text with a few stray bytes, which Shift_JIS would often read too).
+  // text with a few stray bytes, which Shift_JIS would often read too) and
+  // those read as text.
   long best = static_cast<long>(utf8.valid);
+  // Whether UTF-8 reads less than half of the stretch, or nothing of text.
+  const bool notUtf8 = 2 * utf8.valid < utf8.high || !utf8AsText;
   // A text of one paragraph was read so already, as a whole.
   const bool wholeText = start == 0 && stretch.end == text_.size();
   if (wholeText && own_ == Charset::Cp932 && whole_[0].reading.errors > 0) {
@@ -324,7 +369,7 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) {
     // and errors are all bytes of 0x80 and above, so its score stays below
     // utf8.high, which CP932's reaches, and CP932 wins without EUC-JP read.
     const JapaneseReading& cp932 = whole_[1].reading;  // read whole, without an error
-    const bool own = cp932.errors == 0 && cp932.against == 0 && 2 * utf8.valid < utf8.high;
+    const bool own = cp932.errors == 0 && cp932.against == 0 && notUtf8;
     const long score = static_cast<long>(cp932.evidence) - static_cast<long>(cp932.errors) -
                        2 * static_cast<long>(cp932.against);
     if (own || score >= static_cast<long>(utf8.high)) {
@@ -345,10 +390,13 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) {
     }
     long score = static_cast<long>(japanese.evidence) - static_cast<long>(japanese.errors) -
                  2 * static_cast<long>(japanese.against);
-    const bool own = own_ == charset && japanese.errors == 0 && japanese.against == 0 &&
-                     2 * utf8.valid < utf8.high;
+    const bool clean = own_ == charset && japanese.errors == 0 && japanese.against == 0;
+    const bool own = clean && notUtf8;
     if (own && score < static_cast<long>(utf8.high)) score = static_cast<long>(utf8.high);
-    if (score > best) {
+    // Of two Japanese readings alike, the text's own ("謝辞" in CP932, 8E D3
+    // 8E AB, is two half-width katakana in EUC-JP).
+    const bool ownOfTwo = clean && stretch.reading != StretchReading::Utf8;
+    if (score > best || (score == best && ownOfTwo)) {
       best = score;
       stretch.reading = charset == Charset::Cp932 ? StretchReading::Cp932 : StretchReading::EucJp;
       stretch.own = own_ == charset && uniform_;

@@ -96,6 +96,13 @@ TEST(RepairStretches, ParagraphsInDifferentCharsets) {
       {"EUC-JP alone", euc + "\n\nab\n\n" + euc, "日本語\n\nab\n\n日本語", {}},
       {"a Shift_JIS name alone in its paragraph", sjis + "\n\n\x8E\x52\x93\x63\n", "日本語のテキスト\n\n山田\n", {}},
       {"UTF-8 then Shift_JIS", "für\n\n" + sjis + "\n", "für\n\n日本語のテキスト\n", {kCp932}},
+      // Letters and signs that UTF-8 reads stay UTF-8, though the text's
+      // own charset reads them too: "ö" (C3 B6) is a kanji in EUC-JP, two
+      // half-width katakana in CP932.
+      {"UTF-8 letters among EUC-JP", euc + "\n\nK\xC3\xB6ln \xC2\xA9\n\n" + euc + "\n",
+       "日本語\n\nKöln ©\n\n日本語\n", {kEucJp, kEucJp}},
+      {"UTF-8 letters after Shift_JIS", sjis + "\n\nK\xC3\xB6ln, \xCE\xB1\xCE\xB2\n", "日本語のテキスト\n\nKöln, αβ\n",
+       {kCp932}},
   };
   for (const Case& c : cases) Check(c);
 }
