@@ -277,6 +277,30 @@ std::size_t ParagraphEnd(std::string_view text, std::size_t start) {
   return text.size();
 }
 
+// Whether the valid UTF-8 characters of `text` say it is UTF-8 text: one of
+// them, at least, is a character text is written in: one of three bytes or
+// more (kana, kanji, punctuation among others), a Latin-1 or Latin
+// Extended-A letter or sign (U+00A0-U+017F), Greek or Cyrillic. The other
+// two-byte characters, C1 controls, IPA, modifier letters, combining marks
+// and the right-to-left scripts, are what a Japanese charset's trail byte and
+// the next lead byte make when read as UTF-8 ("文" in EUC-JP, CA B8, is
+// U+02B8); no Japanese text holds them.
+bool Utf8ReadsAsText(std::string_view text) {
+  const auto* bytes = Bytes(text);
+  for (std::size_t at = SkipAscii(bytes, 0, text.size()); at < text.size();) {
+    const std::uint8_t lead = bytes[at];
+    const std::size_t n = InRange(lead, 0xC2, 0xF4) ? Utf8CharLength(bytes + at, text.size() - at) : 0;
+    if (n > 2) return true;
+    // U+00A0-U+017F: C2 A0 to C5 BF; Greek and Cyrillic: CE 80 to D4 BF.
+    if (n == 2 && ((InRange(lead, 0xC3, 0xC5) || (lead == 0xC2 && bytes[at + 1] >= 0xA0)) ||
+                   InRange(lead, 0xCE, 0xD4))) {
+      return true;
+    }
+    at = SkipAscii(bytes, at + (n == 0 ? 1 : n), text.size());
+  }
+  return false;
+}
+
 }  // namespace
 
 StretchCharsets::StretchCharsets(std::string_view text) : text_(text) {
@@ -313,13 +337,35 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) {
   const Utf8Count utf8 = CountUtf8(bytes);
   read += 2 * bytes.size();
   stretch.foreign = utf8.high > 0;
-  if (utf8.valid == utf8.high) return stretch;  // ASCII or UTF-8
+  // Whether UTF-8 reads any of it as text; asked only where the text's own
+  // charset may take a stretch that is mostly valid UTF-8.
+  bool utf8AsText = true;
+  if (stretch.foreign && own_ && 2 * utf8.valid >= utf8.high) {
+    utf8AsText = Utf8ReadsAsText(bytes);
+    read += bytes.size();
+  }
+  if (utf8.valid == utf8.high) {  // ASCII or UTF-8
+    // Unless it is the text's own charset that reads it without a fault, and
+    // UTF-8 reads nothing of text: ".SH 文" of an EUC-JP manual page.
+    if (utf8AsText) return stretch;
+    PartialReading state;
+    read += ReadOn(bytes, *own_, false, state);  // own_ is set: see above
+    const JapaneseReading& japanese = state.reading;
+    if (japanese.errors == 0 && japanese.against == 0) {
+      stretch.reading = own_ == Charset::Cp932 ? StretchReading::Cp932 : StretchReading::EucJp;
+      stretch.own = uniform_;
+    }
+    return stretch;
+  }
   // Each reading scores the bytes it reads well: UTF-8 its valid characters,
   // a Japanese charset its characters of Japanese text, less what speaks
   // against it. A stretch of the text's own charset, read there without a
   // fault, scores all its bytes, unless most of them are valid UTF-8 (UTF-8
-  // text with a few stray bytes, which Shift_JIS would often read too).
+  // text with a few stray bytes, which Shift_JIS would often read too) and
+  // those read as text.
   long best = static_cast<long>(utf8.valid);
+  // Whether UTF-8 reads less than half of the stretch, or nothing of text.
+  const bool notUtf8 = 2 * utf8.valid < utf8.high || !utf8AsText;
   // A text of one paragraph was read so already, as a whole, as far as its
   // first error; a paragraph is read here, EUC-JP as far as its first error
   // too until all of it is needed.
@@ -331,15 +377,19 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) {
     read += ReadOn(bytes, charset, false, state);
     return state.reading;
   };
+  // The text's own charset reading the stretch without a fault.
+  const auto clean = [&](Charset charset, const JapaneseReading& japanese) {
+    return own_ == charset && japanese.errors == 0 && japanese.against == 0;
+  };
   const auto scoreOf = [&](Charset charset, const JapaneseReading& japanese) {
     long score = static_cast<long>(japanese.evidence) - static_cast<long>(japanese.errors) -
                  2 * static_cast<long>(japanese.against);
-    const bool own = own_ == charset && japanese.errors == 0 && japanese.against == 0 &&
-                     2 * utf8.valid < utf8.high;
+    const bool own = clean(charset, japanese) && notUtf8;
     if (own && score < static_cast<long>(utf8.high)) score = static_cast<long>(utf8.high);
     return score;
   };
-  const long cp932 = scoreOf(Charset::Cp932, readAll(Charset::Cp932));
+  const JapaneseReading& cp932Reading = readAll(Charset::Cp932);
+  const long cp932 = scoreOf(Charset::Cp932, cp932Reading);
   if (cp932 >= static_cast<long>(utf8.high)) {
     // EUC-JP's characters and errors are all bytes of 0x80 and above, so
     // with an error its score stays below utf8.high, which CP932's reaches:
@@ -353,13 +403,17 @@ Stretch StretchCharsets::Decide(std::size_t start, std::size_t& read) {
     }
   }
   const long eucJp = scoreOf(Charset::EucJp, readAll(Charset::EucJp));
-  // EUC-JP first: CP932 wins only with more.
+  // EUC-JP first: CP932 wins only with more, or, where the two read alike,
+  // as the text's own charset read without a fault ("謝辞" in CP932, 8E D3
+  // 8E AB, is two half-width katakana in EUC-JP). Neither wins a tie with
+  // UTF-8.
   if (eucJp > best) {
     best = eucJp;
     stretch.reading = StretchReading::EucJp;
     stretch.own = own_ == Charset::EucJp && uniform_;
   }
-  if (cp932 > best) {
+  const bool ownOfTwo = stretch.reading == StretchReading::EucJp && clean(Charset::Cp932, cp932Reading);
+  if (cp932 > best || (cp932 == best && ownOfTwo)) {
     stretch.reading = StretchReading::Cp932;
     stretch.own = own_ == Charset::Cp932 && uniform_;
   }

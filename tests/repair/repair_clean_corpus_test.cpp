@@ -73,6 +73,32 @@ TEST(CleanCorpus, JapaneseManPagesInEachCharset) {
   }
 }
 
+// A short paragraph of a clean Japanese text reads in the text's own
+// charset, which reads all of it, though its bytes fit another reading too:
+// one or two kanji that are valid UTF-8 in EUC-JP ("文" is CA B8, U+02B8),
+// two kanji that EUC-JP reads as two half-width katakana in CP932 ("謝辞",
+// 8E D3 8E AB), kanji whose CP932 bytes are half valid UTF-8 ("の背景").
+TEST(CleanCorpus, ShortParagraphsInTheTextsCharset) {
+  const struct {
+    const char* charset;
+    std::string utf8;
+  } cases[] = {
+      {"EUC-JP", ".SH 名前\nindent \\- C プログラムを整形する\n\n.SH 文\n\n"
+                 "\\-br または \\-bl オプションは、ブレースをどのように整形するかを指定する。\n"},
+      {"EUC-JP", "この機能を用いれば、通常の標準的な文字集合を使える。\n\n文法:\n.nf\n"
+                 "    \\fBXC=\\fP\\fI<charset\\-mapping>\\fP\n.fi\n"},
+      {"CP932", ".SH バグ\n\n.SH 謝辞\n\n.SH メーリングリスト\n"},
+      {"CP932", "\\fBpppoe\\fR は使用法を表示して終了する。\n\n.SH PPPOE の背景\n\n"
+                "PPPoE は RFC 2516 に記述されている。\n\n.SH 設計の目標\n\n"
+                "この PPPoE クライアントの設計目標は以下の通りである。\n"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> text = Convert(c.utf8, "UTF-8", c.charset);
+    ASSERT_TRUE(text) << c.utf8;
+    ExpectClean(*text, c.utf8, c.utf8 + " in " + c.charset);
+  }
+}
+
 // The manual pages of Debian's manpages-de, -fr and -es: accented letters,
 // „quotes“, «guillemets», ¿questions?, all of which misread text is made of,
 // and none of it misread. Their sources and some rendered by man.

@@ -103,6 +103,13 @@ TEST(RepairStretches, ParagraphsInDifferentCharsets) {
       // Both read it whole and score alike: EUC-JP, whose codes CP932 would
       // also read, comes first.
       {"as much EUC-JP as CP932", "für\n\n\xB1\xB2\xB3\xB4\n", "für\n\n渦慨\n", {kEucJp}},
+      // Letters and signs that UTF-8 reads stay UTF-8, though the text's
+      // own charset reads them too: "ö" (C3 B6) is a kanji in EUC-JP, two
+      // half-width katakana in CP932.
+      {"UTF-8 letters among EUC-JP", euc + "\n\nK\xC3\xB6ln \xC2\xA9\n\n" + euc + "\n",
+       "日本語\n\nKöln ©\n\n日本語\n", {kEucJp, kEucJp}},
+      {"UTF-8 letters after Shift_JIS", sjis + "\n\nK\xC3\xB6ln, \xCE\xB1\xCE\xB2\n", "日本語のテキスト\n\nKöln, αβ\n",
+       {kCp932}},
   };
   for (const Case& c : cases) Check(c);
 }
