@@ -117,7 +117,10 @@ TEST(Misread, Cp932ReadAsCp1252WithBytesDropped) {
 // JIS level 1: level 2 is what chance pairs of bytes mostly read as. Such a
 // stretch is left, and reported.
 TEST(Misread, EucJpRareKanjiAloneLeft) {
-  const std::string damaged = *Convert(*Convert("憂鬱曖昧", "UTF-8", "EUC-JP"), "ISO-8859-1", "UTF-8");
+  // 憂鬱曖昧 in EUC-JP (CD AB DD B5 DB A3 CB E6), read as Latin-1: 鬱 and 曖
+  // are of JIS level 2. Written out as bytes: the tests' converter on
+  // Windows gives no such text, and an empty result must not be read.
+  const std::string damaged = "\u00CD\u00AB\u00DD\u00B5\u00DB\u00A3\u00CB\u00E6";
   const std::string text = "x " + damaged + " y";
   const Repaired got = RepairText(text);
   EXPECT_EQ(got.text, text);
