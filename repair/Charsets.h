@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "Converter.h"
+#include "kernels/Utf8Character.h"
 #include "TextOutput.h"
 
 namespace kotonami::repair {
@@ -50,32 +51,8 @@ inline void AppendCodePoint(char32_t code, std::string& out) {
 
 // The length (1-4) of the UTF-8 character at `at`, or 0 when the bytes there
 // start none (overlong forms, surrogates and code points past U+10FFFF too).
-// Inline: the readings that count characters call it for every one.
 inline std::size_t Utf8CharLength(const std::uint8_t* at, std::size_t left) {
-  const std::uint8_t lead = at[0];
-  if (lead < 0x80) return 1;
-  // The second byte's range depends on the lead: E0 A0-BF, ED 80-9F (no
-  // surrogates), F0 90-BF, F4 80-8F (nothing past U+10FFFF).
-  std::size_t length;
-  std::uint8_t low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (left < length || at[1] < low || at[1] > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if ((at[i] & 0xC0) != 0x80) return 0;  // 10xxxxxx
-  }
-  return length;
+  return kernels::Utf8Length(at, left);
 }
 
 bool IsValidUtf8(std::string_view text);
