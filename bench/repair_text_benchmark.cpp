@@ -80,8 +80,9 @@ std::string CleanUtf8(std::size_t size) {
   return text;
 }
 
-void BM_RepairCleanUtf8(benchmark::State& state, bool streamed) {
-  const std::string text = CleanUtf8(kSize);
+// RepairText, or RepairTextStreamed as the filter runs it without notes,
+// on `text` for each iteration.
+void RepairEachTime(benchmark::State& state, const std::string& text, bool streamed) {
   std::size_t written = 0;
   for (auto _ : state) {
     if (streamed) {
@@ -94,6 +95,10 @@ void BM_RepairCleanUtf8(benchmark::State& state, bool streamed) {
     benchmark::DoNotOptimize(written);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_RepairCleanUtf8(benchmark::State& state, bool streamed) {
+  RepairEachTime(state, CleanUtf8(kSize), streamed);
 }
 
 // Clean prose in UTF-8, 8 MB, with the signs a misreading's marks share
@@ -118,19 +123,7 @@ constexpr const char* kEuropean[] = {
 };
 
 void BM_RepairClean(benchmark::State& state, const char* const* sentences, std::size_t count, bool streamed) {
-  const std::string text = CleanProse(sentences, count);
-  std::size_t written = 0;
-  for (auto _ : state) {
-    if (streamed) {
-      kotonami::repair::RepairTextStreamed(
-          text, [&written](std::string_view block) { written += block.size(); }, {});
-    } else {
-      kotonami::repair::Repaired repaired = kotonami::repair::RepairText(text);
-      written += repaired.text.size();
-    }
-    benchmark::DoNotOptimize(written);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  RepairEachTime(state, CleanProse(sentences, count), streamed);
 }
 
 // Text that looks damaged all through: a head once, then a unit repeated.
